@@ -1,0 +1,44 @@
+// The archive reader: at most one data archive open for the whole process.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rtl/Streams.h"
+
+// One directory entry, exactly as read.
+struct TData {
+  uint8_t NameLen = 0;
+  std::string Name;  // bytes as read: no case change, zero bytes included
+  int32_t Offset = 0;
+  int32_t Size = 0;
+  uint8_t Scrambled = 0;  // dat::kScrambledFlag = stored scrambled
+};
+
+// The state of the open archive.
+struct TDatPack {
+  int64_t DirOffset = 0;
+  int32_t Count = 0;                           // 0 when closed
+  std::unique_ptr<rtl::TFileStream> Stream;    // none when closed
+  std::unique_ptr<std::vector<TData>> Entries; // none when closed; file order
+  std::string FileName;                        // empty when closed
+  std::string BaseDir;                         // ends with a backslash; survives closing
+};
+
+extern TDatPack DatPack;
+
+// Opens the archive at path and reads its directory. False, with nothing changed but
+// BaseDir, when no file is there. A failed open closes the archive and throws
+// rtl::Exception(dat::kArchiveInitError).
+bool OpenArchive(const std::string& path);
+void CloseArchive();
+// Index of the entry whose name equals the lower-cased name byte for byte, the later one of
+// duplicates; -1 when none or when closed.
+int FindEntry(const std::string& name);
+// Index outside 0..Count-1 throws rtl::EListError.
+const TData& EntryAt(int index);
+// Fills dest (fresh, empty) with the entry's file bytes, descrambled; dest ends at position 0.
+// A negative index leaves dest untouched.
+void ExtractEntry(rtl::TMemoryStream& dest, int index);

@@ -1,0 +1,51 @@
+// Builds conforming archives: our own tool for the packer and the tests.
+// The installer never links it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "rtl/Streams.h"
+
+namespace dat {
+
+struct DirRecord {
+  std::string name;
+  int64_t size = 0;
+  int64_t offset = 0;
+  bool scrambled = false;
+};
+
+// Writes the header at out's current position (which must be 0), then entries, then the
+// directory at Finish(). Violations of the format (a name over 255 bytes, a run or the
+// directory reaching 2 GiB) throw rtl::Exception with a message naming the entry.
+class DatWriter {
+ public:
+  explicit DatWriter(rtl::TStream& out);
+  // Copies size bytes from source's current position, scrambling them when asked.
+  void AddEntry(const std::string& name, rtl::TStream& source, int64_t size, bool scrambled);
+  void AddEntry(const std::string& name, const std::string& bytes, bool scrambled);
+  void Finish();
+  const std::vector<DirRecord>& Records() const { return records_; }
+
+ private:
+  rtl::TStream& out_;
+  std::vector<DirRecord> records_;
+  bool finished_ = false;
+};
+
+struct MemoryEntry {
+  std::string name;
+  std::string bytes;
+  bool scrambled = false;
+};
+
+// The bytes of a complete archive holding entries, in order.
+std::string BuildArchive(const std::vector<MemoryEntry>& entries);
+
+// Serialises one directory record (exposed for tests that hand-craft malformed archives).
+std::string EncodeRecord(const std::string& name, int64_t size, int64_t offset, uint8_t flag);
+std::string EncodeHeader(int64_t dirOffset);
+
+}  // namespace dat

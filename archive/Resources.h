@@ -1,0 +1,20 @@
+// Named resources: a file asked for by a relative name, taken from the open archive when it
+// holds an entry of that name, otherwise from the disk relative to DatPack.BaseDir.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "rtl/StringList.h"
+#include "rtl/Streams.h"
+
+// A memory stream holding the resource's bytes, positioned at 0; empty when not found.
+class TPack : public rtl::TMemoryStream {
+ public:
+  explicit TPack(const std::string& name);
+};
+
+void LoadNamed(rtl::TMemoryStream& dest, const std::string& name);
+// The resource's text split into lines; the caller owns the list.
+std::unique_ptr<rtl::TStringList> LoadStrings(const std::string& name);
+std::string StripBaseDir(const std::string& name, const std::string& base);

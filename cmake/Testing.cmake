@@ -1,0 +1,43 @@
+# GoogleTest from Debian's sources, built with the project for either target.
+# Windows test programs run under Wine through the cross-compiling emulator,
+# a script configured into the build folder that owns the build's Wine prefix.
+include(CTest)
+if(NOT BUILD_TESTING)
+  return()
+endif()
+
+if(CMAKE_CROSSCOMPILING AND WIN32)
+  set(WINE_PREFIX_DIR "${CMAKE_BINARY_DIR}/wineprefix")
+  configure_file(${CMAKE_SOURCE_DIR}/scripts/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_BINARY_DIR}/wine-run.sh")
+endif()
+
+if(NOT TARGET GTest::gtest_main)
+  set(GTEST_SRC /usr/src/googletest CACHE PATH "GoogleTest sources")
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  add_subdirectory(${GTEST_SRC} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  add_library(GTest::gtest_main ALIAS gtest_main)
+  add_library(GTest::gtest ALIAS gtest)
+endif()
+include(GoogleTest)
+
+# add_unit_test(NAME SOURCES... LIBS...) : one GoogleTest program, each case a CTest test.
+function(add_unit_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
+  if(CMAKE_CROSSCOMPILING)
+    set_target_properties(${name} PROPERTIES LINK_FLAGS "-mconsole")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                       TEST_PREFIX "${TEST_PLATFORM}." PROPERTIES TIMEOUT 300)
+endfunction()
+
+if(WIN32)
+  set(TEST_PLATFORM win32)
+else()
+  set(TEST_PLATFORM native)
+endif()

@@ -1,0 +1,24 @@
+// Paths, well-known folders, folder listing, the shell's folder picker and execute service.
+// All paths are Windows paths in the ANSI code page; folders come with a trailing backslash.
+#pragma once
+
+#include <string>
+
+#include "rtl/StringList.h"
+
+// Pure path logic (PathUtils.cpp), portable.
+std::string IncludeBackslash(const std::string& s);
+std::string ExcludeBackslash(const std::string& s);
+// Cuts s at the first occurrence of sep: head := before it, s := after it;
+// without sep: head := s, s := "".
+void SplitFirst(std::string& s, const std::string& sep, std::string& head);
+std::string ExpandRelativePath(const std::string& name, const std::string& base);
+
+// System services (Windows; the POSIX build has GetExeDir only, in the same form).
+std::string GetExeDir();
+std::string GetTempDir();
+std::string GetSystemDir();
+std::string GetWindowsDir();
+bool ListFiles(const std::string& dir, const std::string& mask, rtl::TStringList& list);
+std::string BrowseForFolder(const std::string& title);
+int ShellOpen(const std::string& file, const std::string& params, const std::string& verb);
