@@ -1,0 +1,94 @@
+// The file stream on POSIX, for the native build of the portable parts and the tools.
+// Windows paths are mapped to POSIX ones (backslash -> slash). POSIX has no mandatory
+// sharing, so the sharing mode is accepted and not enforced.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "rtl/Errors.h"
+#include "rtl/PosixPath.h"
+#include "rtl/Streams.h"
+
+namespace rtl {
+
+struct TFileStream::Handle {
+  int fd = -1;
+  ~Handle() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+namespace {
+constexpr int64_t kMaxTransfer = 1 << 30;
+
+bool IsRegularFile(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+}  // namespace
+
+TFileStream::TFileStream(const std::string& path, FileMode mode, ShareMode /*share*/)
+    : path_(path), handle_(std::make_unique<Handle>()) {
+  const std::string p = ToPosixPath(path);
+  if (mode == FileMode::OpenRead) {
+    handle_->fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (handle_->fd < 0 || !IsRegularFile(handle_->fd))
+      throw EFOpenError(FormatText(kCannotOpenFile, path));
+  } else {
+    handle_->fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (handle_->fd < 0 || !IsRegularFile(handle_->fd))
+      throw EFCreateError(FormatText(kCannotCreateFile, path));
+  }
+}
+
+TFileStream::~TFileStream() = default;
+
+int64_t TFileStream::Read(void* buffer, int64_t count) {
+  int64_t done = 0;
+  auto* p = static_cast<char*>(buffer);
+  while (done < count) {
+    const ssize_t got =
+        ::read(handle_->fd, p + done, static_cast<size_t>(std::min(count - done, kMaxTransfer)));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += got;
+  }
+  return done;
+}
+
+int64_t TFileStream::Write(const void* buffer, int64_t count) {
+  int64_t done = 0;
+  const auto* p = static_cast<const char*>(buffer);
+  while (done < count) {
+    const ssize_t put =
+        ::write(handle_->fd, p + done, static_cast<size_t>(std::min(count - done, kMaxTransfer)));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;
+    done += put;
+  }
+  return done;
+}
+
+int64_t TFileStream::Seek(int64_t offset, SeekOrigin origin) {
+  const int whence = origin == SeekOrigin::Begin     ? SEEK_SET
+                     : origin == SeekOrigin::Current ? SEEK_CUR
+                                                     : SEEK_END;
+  const off_t result = ::lseek(handle_->fd, static_cast<off_t>(offset), whence);
+  if (result < 0) throw EStreamError(kStreamReadError);
+  return result;
+}
+
+int64_t TFileStream::Size() {
+  struct stat st {};
+  return ::fstat(handle_->fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+}
+
+void TFileStream::SetSize(int64_t size) {
+  if (::ftruncate(handle_->fd, static_cast<off_t>(size)) != 0) ThrowWriteError();
+  if (Position() > size) Seek(size, SeekOrigin::Begin);
+}
+
+}  // namespace rtl

@@ -1,0 +1,97 @@
+// The file stream on Win32: CreateFileA with the requested sharing.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "rtl/Errors.h"
+#include "rtl/Streams.h"
+
+namespace rtl {
+
+struct TFileStream::Handle {
+  HANDLE h = INVALID_HANDLE_VALUE;
+  ~Handle() {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+};
+
+namespace {
+
+DWORD ShareFlags(ShareMode share) {
+  switch (share) {
+    case ShareMode::DenyNone: return FILE_SHARE_READ | FILE_SHARE_WRITE;
+    case ShareMode::DenyWrite: return FILE_SHARE_READ;
+    case ShareMode::Exclusive: return 0;
+  }
+  return 0;
+}
+
+// ReadFile/WriteFile move at most a DWORD at a time.
+constexpr int64_t kMaxTransfer = 1 << 30;
+
+}  // namespace
+
+TFileStream::TFileStream(const std::string& path, FileMode mode, ShareMode share)
+    : path_(path), handle_(std::make_unique<Handle>()) {
+  if (mode == FileMode::OpenRead) {
+    handle_->h = CreateFileA(path.c_str(), GENERIC_READ, ShareFlags(share), nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle_->h == INVALID_HANDLE_VALUE) throw EFOpenError(FormatText(kCannotOpenFile, path));
+  } else {
+    handle_->h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, ShareFlags(share), nullptr,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle_->h == INVALID_HANDLE_VALUE) throw EFCreateError(FormatText(kCannotCreateFile, path));
+  }
+}
+
+TFileStream::~TFileStream() = default;
+
+int64_t TFileStream::Read(void* buffer, int64_t count) {
+  int64_t done = 0;
+  auto* p = static_cast<char*>(buffer);
+  while (done < count) {
+    const DWORD want = static_cast<DWORD>(std::min<int64_t>(count - done, kMaxTransfer));
+    DWORD got = 0;
+    if (!ReadFile(handle_->h, p + done, want, &got, nullptr) || got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+int64_t TFileStream::Write(const void* buffer, int64_t count) {
+  int64_t done = 0;
+  const auto* p = static_cast<const char*>(buffer);
+  while (done < count) {
+    const DWORD want = static_cast<DWORD>(std::min<int64_t>(count - done, kMaxTransfer));
+    DWORD put = 0;
+    if (!WriteFile(handle_->h, p + done, want, &put, nullptr) || put == 0) break;
+    done += put;
+  }
+  return done;
+}
+
+int64_t TFileStream::Seek(int64_t offset, SeekOrigin origin) {
+  const DWORD method = origin == SeekOrigin::Begin     ? FILE_BEGIN
+                       : origin == SeekOrigin::Current ? FILE_CURRENT
+                                                       : FILE_END;
+  LARGE_INTEGER distance;
+  distance.QuadPart = offset;
+  LARGE_INTEGER result;
+  if (!SetFilePointerEx(handle_->h, distance, &result, method)) throw EStreamError(kStreamReadError);
+  return result.QuadPart;
+}
+
+int64_t TFileStream::Size() {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(handle_->h, &size)) return 0;
+  return size.QuadPart;
+}
+
+void TFileStream::SetSize(int64_t size) {
+  const int64_t here = Position();
+  Seek(size, SeekOrigin::Begin);
+  if (!SetEndOfFile(handle_->h)) ThrowWriteError();
+  Seek(std::min(here, size), SeekOrigin::Begin);
+}
+
+}  // namespace rtl
