@@ -1,0 +1,20 @@
+// Waits for a process to end while sampling its peak working set.
+#pragma once
+
+#include <windows.h>
+
+namespace bench {
+
+struct ExitWatch {
+  bool exited = false;
+  double seconds = 0;          // from the call to the exit being seen (within a few ms)
+  SIZE_T peakWorkingSet = 0;   // the largest peak the system reported while the process ran
+};
+
+// Wine reports the memory of another process (PeakWorkingSetSize is the peak resident size
+// of its Linux process) only while that process is alive, so the counters are sampled every
+// few milliseconds up to the exit; the peak is kept by the system, so a sample misses only
+// growth in the last interval before the exit.
+ExitWatch WaitForExitSamplingMemory(HANDLE process, double timeoutSeconds);
+
+}  // namespace bench

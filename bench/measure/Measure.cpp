@@ -1,0 +1,119 @@
+// bench_measure startup SETUP.EXE [--timeout S]
+// bench_measure install SETUP.EXE --folder DIR [--timeout S]
+// Times the installer from outside, as its user sees it:
+//   startup_seconds          process creation to the main window (class "TfrmMain") being visible;
+//   install_seconds          the Install click to the end of the process (install only);
+//   peak_working_set_bytes   the installer's peak working set over its whole life (install only).
+// "startup" closes the window once it is shown. Prints key=value lines; exit code 0 when the
+// installer ended by itself with exit code 0.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "bench/common/Stopwatch.h"
+#include "bench/measure/ExitWatch.h"
+#include "tools/uidriver/Actions.h"
+#include "tools/uidriver/MainWindow.h"
+#include "tools/uidriver/Process.h"
+#include "tools/uidriver/WindowQuery.h"
+
+namespace {
+
+struct Options {
+  std::string mode;
+  std::string setupExe;
+  std::string folder;
+  double timeoutSeconds = 600;
+};
+
+Options ParseOptions(int argc, char** argv) {
+  if (argc < 3) throw std::invalid_argument("missing arguments");
+  Options options;
+  options.mode = argv[1];
+  options.setupExe = argv[2];
+  for (int i = 3; i < argc; ++i) {
+    const std::string flag = argv[i];
+    if (i + 1 >= argc) throw std::invalid_argument("missing value after " + flag);
+    if (flag == "--folder") {
+      options.folder = argv[++i];
+    } else if (flag == "--timeout") {
+      options.timeoutSeconds = std::atof(argv[++i]);
+    } else {
+      throw std::invalid_argument("unknown option " + flag);
+    }
+  }
+  if (options.mode != "startup" && options.mode != "install") {
+    throw std::invalid_argument("unknown mode " + options.mode);
+  }
+  if (options.mode == "install" && options.folder.empty()) {
+    throw std::invalid_argument("install needs --folder");
+  }
+  return options;
+}
+
+// Polls every millisecond (the driver's own wait polls coarser), so the start-up figure is
+// late by about a millisecond at most.
+HWND WaitForMainWindow(const uidriver::Process& installer, double timeoutSeconds) {
+  const uidriver::WindowFilter mainWindow{uidriver::kMainWindowClass, std::nullopt, true};
+  const bench::Stopwatch clock;
+  for (;;) {
+    if (HWND window = uidriver::FindTopLevel(installer.Id(), mainWindow)) return window;
+    if (!installer.Running()) throw std::runtime_error("the installer ended before showing its window");
+    if (clock.Seconds() > timeoutSeconds) throw std::runtime_error("no main window within the timeout");
+    Sleep(1);
+  }
+}
+
+// Sets the folder and unticks "open the folder afterwards" (no file browser may open), then
+// clicks Install; the click is posted, the run happens inside it.
+void StartInstallation(HWND mainWindow, const std::string& folder) {
+  const uidriver::MainWindow controls = uidriver::ReadMainWindow(mainWindow);
+  if (!controls.Complete()) throw std::runtime_error("the main window lacks an expected control");
+  if (!uidriver::SetText(controls.edDir, folder)) throw std::runtime_error("cannot set the folder");
+  if (!uidriver::SetChecked(controls.chGoDir, false)) throw std::runtime_error("cannot untick the check box");
+  uidriver::Click(controls.butInstall);
+}
+
+int Run(const Options& options) {
+  const bench::Stopwatch sinceStart;
+  const uidriver::Process installer = uidriver::Process::Launch(options.setupExe);
+  const HWND mainWindow = WaitForMainWindow(installer, options.timeoutSeconds);
+  std::printf("startup_seconds=%.6f\n", sinceStart.Seconds());
+
+  if (options.mode == "startup") {
+    uidriver::PostClose(mainWindow);
+    if (!bench::WaitForExitSamplingMemory(installer.Native(), options.timeoutSeconds).exited) {
+      throw std::runtime_error("the installer did not close");
+    }
+  } else {
+    StartInstallation(mainWindow, options.folder);
+    const bench::ExitWatch watch = bench::WaitForExitSamplingMemory(installer.Native(), options.timeoutSeconds);
+    if (!watch.exited) throw std::runtime_error("the installation did not end within the timeout");
+    std::printf("install_seconds=%.6f\n", watch.seconds);
+    std::printf("peak_working_set_bytes=%llu\n", static_cast<unsigned long long>(watch.peakWorkingSet));
+  }
+  const DWORD exitCode = installer.WaitExit(0).value_or(~DWORD{0});
+  std::printf("exit_code=%lu\n", exitCode);
+  return exitCode == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(ParseOptions(argc, argv));
+  } catch (const std::invalid_argument& error) {
+    std::fprintf(stderr,
+                 "bench_measure: %s\nusage: bench_measure startup SETUP.EXE [--timeout S]\n"
+                 "       bench_measure install SETUP.EXE --folder DIR [--timeout S]\n",
+                 error.what());
+    return 2;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "bench_measure: %s\n", error.what());
+    return 1;
+  }
+}
