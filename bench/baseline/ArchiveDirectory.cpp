@@ -25,7 +25,7 @@ void ReadAt(HANDLE file, int64_t offset, void* buffer, DWORD count) {
 
 }  // namespace
 
-std::vector<ArchiveEntry> ReadArchiveDirectory(HANDLE file) {
+std::vector<dat::DirRecord> ReadArchiveDirectory(HANDLE file) {
   LARGE_INTEGER fileSize;
   if (!GetFileSizeEx(file, &fileSize)) throw std::runtime_error("cannot size the archive");
   uint8_t header[dat::kHeaderSize];
@@ -41,7 +41,7 @@ std::vector<ArchiveEntry> ReadArchiveDirectory(HANDLE file) {
   std::vector<uint8_t> directory(static_cast<size_t>(fileSize.QuadPart - dirOffset));
   ReadAt(file, dirOffset, directory.data(), static_cast<DWORD>(directory.size()));
 
-  std::vector<ArchiveEntry> entries;
+  std::vector<dat::DirRecord> entries;
   size_t at = 0;
   while (at < directory.size()) {
     const size_t nameLength = directory[at];
@@ -49,7 +49,7 @@ std::vector<ArchiveEntry> ReadArchiveDirectory(HANDLE file) {
       throw std::runtime_error("directory record cut short");
     }
     const uint8_t* record = directory.data() + at + 1;
-    ArchiveEntry entry;
+    dat::DirRecord entry;
     entry.name.assign(reinterpret_cast<const char*>(record), nameLength);
     entry.size = LittleEndian32(record + nameLength);
     entry.offset = LittleEndian32(record + nameLength + 4);

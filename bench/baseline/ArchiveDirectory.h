@@ -4,20 +4,13 @@
 
 #include <windows.h>
 
-#include <cstdint>
-#include <string>
 #include <vector>
+
+#include "archive/DatWriter.h"
 
 namespace bench {
 
-struct ArchiveEntry {
-  std::string name;
-  uint32_t size = 0;
-  uint32_t offset = 0;
-  bool scrambled = false;
-};
-
-// Throws std::runtime_error on a file that is not a complete archive.
-std::vector<ArchiveEntry> ReadArchiveDirectory(HANDLE file);
+// The records in file order. Throws std::runtime_error on a file that is not a complete archive.
+std::vector<dat::DirRecord> ReadArchiveDirectory(HANDLE file);
 
 }  // namespace bench

@@ -52,7 +52,7 @@ class FolderMaker {
   std::set<std::string> made_;
 };
 
-void CopyEntry(HANDLE archive, const bench::ArchiveEntry& entry, const std::string& target,
+void CopyEntry(HANDLE archive, const dat::DirRecord& entry, const std::string& target,
                std::vector<uint8_t>& buffer) {
   uidriver::Handle out(CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -62,9 +62,9 @@ void CopyEntry(HANDLE archive, const bench::ArchiveEntry& entry, const std::stri
   if (!SetFilePointerEx(archive, position, nullptr, FILE_BEGIN)) {
     throw std::runtime_error("cannot seek in the archive");
   }
-  uint32_t left = entry.size;
+  int64_t left = entry.size;
   while (left > 0) {
-    const DWORD chunk = std::min<DWORD>(left, kChunkSize);
+    const DWORD chunk = static_cast<DWORD>(std::min<int64_t>(left, kChunkSize));
     DWORD got = 0;
     if (!ReadFile(archive, buffer.data(), chunk, &got, nullptr)) {
       throw std::runtime_error("cannot read the archive");
@@ -98,10 +98,10 @@ int main(int argc, char** argv) {
     uidriver::Handle archive(CreateFileA(argv[1], GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!archive) throw std::runtime_error(std::string("cannot open ") + argv[1]);
-    const std::vector<bench::ArchiveEntry> entries = bench::ReadArchiveDirectory(archive.Get());
+    const std::vector<dat::DirRecord> entries = bench::ReadArchiveDirectory(archive.Get());
     std::vector<uint8_t> buffer(kChunkSize);
     long long files = 0, bytes = 0;
-    for (const bench::ArchiveEntry& entry : entries) {
+    for (const dat::DirRecord& entry : entries) {
       if (!IsWritten(entry.name)) continue;
       const std::string target = root + entry.name;
       folders.MakeParentsOf(target);
