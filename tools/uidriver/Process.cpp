@@ -1,0 +1,48 @@
+#include "tools/uidriver/Process.h"
+
+#include <stdexcept>
+#include <vector>
+
+namespace uidriver {
+
+std::string FolderOf(const std::string& path) {
+  const auto cut = path.find_last_of("\\/:");
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+Process Process::Launch(const std::string& exe, const std::string& workDir) {
+  std::string dir = workDir.empty() ? FolderOf(exe) : workDir;
+  std::string cmd = "\"" + exe + "\"";
+  std::vector<char> cmdLine(cmd.begin(), cmd.end());
+  cmdLine.push_back('\0');
+
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(exe.c_str(), cmdLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      dir.empty() ? nullptr : dir.c_str(), &si, &pi)) {
+    throw std::runtime_error("cannot start " + exe + " (error " + std::to_string(GetLastError()) + ")");
+  }
+  CloseHandle(pi.hThread);
+  return Process(Handle(pi.hProcess), pi.dwProcessId, pi.dwThreadId);
+}
+
+Process::~Process() {
+  if (process_ && Running()) {
+    Kill();
+    WaitForSingleObject(process_.Get(), kDefaultTimeoutMs);
+  }
+}
+
+bool Process::Running() const { return WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT; }
+
+std::optional<DWORD> Process::WaitExit(DWORD timeoutMs) const {
+  if (WaitForSingleObject(process_.Get(), timeoutMs) != WAIT_OBJECT_0) return std::nullopt;
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process_.Get(), &code)) return std::nullopt;
+  return code;
+}
+
+void Process::Kill() const { TerminateProcess(process_.Get(), 255); }
+
+}  // namespace uidriver

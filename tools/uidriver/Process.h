@@ -1,0 +1,49 @@
+// A program started by the driver: its process handle, ids and exit code.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "tools/uidriver/Handle.h"
+
+namespace uidriver {
+
+// Generous default for every wait, so that a slow machine never fails a run.
+inline constexpr DWORD kDefaultTimeoutMs = 60000;
+
+class Process {
+ public:
+  // Starts exe with its folder as the current one (or workDir when given). Throws
+  // std::runtime_error with the system's error code when the program cannot start.
+  static Process Launch(const std::string& exe, const std::string& workDir = "");
+
+  Process(Process&&) = default;
+  Process& operator=(Process&&) = default;
+  // A process still running when its owner goes away is ended, so no test leaves one behind.
+  ~Process();
+
+  DWORD Id() const { return pid_; }
+  DWORD MainThreadId() const { return tid_; }
+  HANDLE Native() const { return process_.Get(); }
+
+  bool Running() const;
+  // The exit code, or nothing when the process is still running after timeoutMs.
+  std::optional<DWORD> WaitExit(DWORD timeoutMs = kDefaultTimeoutMs) const;
+  void Kill() const;
+  // Lets the process outlive this object (for a program left running on purpose).
+  void Release() { process_.Reset(); }
+
+ private:
+  Process(Handle process, DWORD pid, DWORD tid) : process_(std::move(process)), pid_(pid), tid_(tid) {}
+
+  Handle process_;
+  DWORD pid_ = 0;
+  DWORD tid_ = 0;
+};
+
+// The folder part of a path: everything up to and including its last backslash, slash or colon.
+std::string FolderOf(const std::string& path);
+
+}  // namespace uidriver

@@ -1,0 +1,220 @@
+// uidriver: drives the installer's window from outside, for the demo, the benchmark and the
+// screenshot script.
+//
+//   uidriver install [--exe] <Setup.exe> [--folder DIR] [--no-open] [--timeout S]
+//       starts Setup.exe in its folder, waits for the main window, sets the folder, unticks
+//       "open the folder afterwards" when asked, clicks Install and answers nothing else;
+//       prints what it saw and returns Setup's exit code (2 on a driver failure).
+//   uidriver wait-window [<Setup.exe>] [--timeout S]
+//       with a program: starts it and leaves it running; then waits for a visible main window
+//       (of any process without one) and prints its screen rectangle as
+//       "window: LEFT TOP WIDTH HEIGHT".
+//   uidriver close [--timeout S]
+//       posts a close request to the visible main window and waits until it is gone.
+#include <windows.h>
+
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/uidriver/Actions.h"
+#include "tools/uidriver/Console.h"
+#include "tools/uidriver/Dialogs.h"
+#include "tools/uidriver/MainWindow.h"
+#include "tools/uidriver/Process.h"
+#include "tools/uidriver/WindowQuery.h"
+
+namespace {
+
+using namespace uidriver;
+
+constexpr int kDriverFailure = 2;
+
+struct Options {
+  std::string command;
+  std::string exe;
+  std::string folder;
+  bool noOpen = false;
+  DWORD timeoutMs = kDefaultTimeoutMs;
+};
+
+[[noreturn]] void Usage() {
+  PrintLine("usage: uidriver install [--exe] <Setup.exe> [--folder DIR] [--no-open] [--timeout S]");
+  PrintLine("       uidriver wait-window [<Setup.exe>] [--timeout S]");
+  PrintLine("       uidriver close [--timeout S]");
+  std::exit(kDriverFailure);
+}
+
+Options Parse(int argc, char** argv) {
+  if (argc < 2) Usage();
+  Options o;
+  o.command = argv[1];
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) Usage();
+      return argv[++i];
+    };
+    if (arg == "--exe") {
+      o.exe = value();
+    } else if (arg == "--folder") {
+      o.folder = value();
+    } else if (arg == "--no-open") {
+      o.noOpen = true;
+    } else if (arg == "--timeout") {
+      o.timeoutMs = static_cast<DWORD>(std::strtoul(value().c_str(), nullptr, 10) * 1000);
+    } else if (!arg.empty() && arg[0] != '-' && o.exe.empty()) {
+      o.exe = arg;
+    } else {
+      Usage();
+    }
+  }
+  return o;
+}
+
+// A full path, so the program's folder is known whatever the caller's current folder.
+std::string FullPath(const std::string& path) {
+  char buffer[MAX_PATH * 2] = {};
+  const DWORD n = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
+  return n > 0 && n < sizeof buffer ? std::string(buffer, n) : path;
+}
+
+void PrintRect(HWND window) {
+  const RECT r = ScreenRectOf(window);
+  PrintLine("window: " + std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+            std::to_string(r.right - r.left) + " " + std::to_string(r.bottom - r.top));
+}
+
+void PrintDialog(HWND dialog) {
+  const DialogInfo d = ReadDialog(dialog);
+  std::string line = "dialog: [" + d.caption + "]";
+  for (const auto& t : d.texts) line += " " + t;
+  PrintLine(line);
+}
+
+// Waits for the main window, reporting any dialog shown before it (which the driver does
+// not answer: a program that waits for an answer runs into the timeout).
+MainWindow AwaitMainWindow(const Process& setup, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  HWND reported = nullptr;
+  while (setup.Running() && GetTickCount() - start <= timeoutMs) {
+    if (HWND dialog = FindDialog(setup.Id()); dialog && dialog != reported) {
+      PrintDialog(dialog);
+      reported = dialog;
+    }
+    if (HWND main = FindTopLevel(setup.Id(), WindowFilter{kMainWindowClass, std::nullopt, true}))
+      return ReadMainWindow(main);
+    Sleep(50);
+  }
+  return {};
+}
+
+int Install(const Options& o) {
+  if (o.exe.empty()) Usage();
+  Process setup = Process::Launch(FullPath(o.exe));
+  const MainWindow w = AwaitMainWindow(setup, o.timeoutMs);
+  if (!w.Complete()) {
+    PrintLine(w.window ? "error: the main window lacks some of its controls" : "error: no main window");
+    if (auto code = setup.WaitExit(0)) {
+      PrintLine("exit code: " + std::to_string(*code));
+      return static_cast<int>(*code);
+    }
+    return kDriverFailure;
+  }
+  PrintLine("caption: " + TextOf(w.window));
+  PrintRect(w.window);
+  if (!o.folder.empty() && !SetText(w.edDir, o.folder)) {
+    PrintLine("error: cannot set the folder");
+    return kDriverFailure;
+  }
+  PrintLine("folder: " + TextOf(w.edDir));
+  if (o.noOpen && !SetChecked(w.chGoDir, false)) {
+    PrintLine("error: cannot untick the check box");
+    return kDriverFailure;
+  }
+  const ControlInfo bar = ReadControl(w.progress);
+  Click(w.butInstall);
+
+  // Samples the bar while the run goes on, for the record; the positions seen depend on
+  // timing, so nothing is decided on them.
+  std::vector<int> seen;
+  const DWORD start = GetTickCount();
+  while (setup.Running() && GetTickCount() - start <= o.timeoutMs) {
+    if (HWND dialog = FindDialog(setup.Id())) {
+      PrintDialog(dialog);
+      WaitGone(dialog, o.timeoutMs);
+      continue;
+    }
+    if (IsWindow(w.progress)) {
+      const int pos = ReadControl(w.progress).pos;
+      if (seen.empty() || seen.back() != pos) seen.push_back(pos);
+    }
+    Sleep(10);
+  }
+  std::string line = "progress: range " + std::to_string(bar.rangeLow) + ".." + std::to_string(bar.rangeHigh) +
+                     " at start; positions seen:";
+  for (int p : seen) line += " " + std::to_string(p);
+  PrintLine(line);
+
+  const auto code = setup.WaitExit(0);
+  if (!code) {
+    PrintLine("error: Setup still running after the timeout; ended");
+    return kDriverFailure;
+  }
+  PrintLine("exit code: " + std::to_string(*code));
+  return static_cast<int>(*code);
+}
+
+HWND AnyMainWindow() {
+  HWND found = FindWindowA(kMainWindowClass, nullptr);
+  return found && IsWindowVisible(found) ? found : nullptr;
+}
+
+int WaitWindow(const Options& o) {
+  std::optional<Process> setup;
+  if (!o.exe.empty()) {
+    setup.emplace(Process::Launch(FullPath(o.exe)));
+    PrintLine("pid: " + std::to_string(setup->Id()));
+  }
+  const DWORD start = GetTickCount();
+  HWND window = nullptr;
+  while (!(window = AnyMainWindow()) && GetTickCount() - start <= o.timeoutMs) Sleep(50);
+  if (setup) setup->Release();  // the caller closes it with "close"
+  if (!window) {
+    PrintLine("error: no main window");
+    return 1;
+  }
+  // Let the first paint finish before anyone looks at the pixels.
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, o.timeoutMs, &ignored);
+  PrintLine("caption: " + TextOf(window));
+  PrintRect(window);
+  return 0;
+}
+
+int Close(const Options& o) {
+  HWND window = AnyMainWindow();
+  if (!window) {
+    PrintLine("error: no main window");
+    return 1;
+  }
+  PostClose(window);
+  return WaitGone(window, o.timeoutMs) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const Options o = Parse(argc, argv);
+    if (o.command == "install") return Install(o);
+    if (o.command == "wait-window") return WaitWindow(o);
+    if (o.command == "close") return Close(o);
+    Usage();
+  } catch (const std::exception& e) {
+    PrintLine(std::string("error: ") + e.what());
+    return kDriverFailure;
+  }
+}
