@@ -1,0 +1,228 @@
+#include "tools/mkdat/Cli.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "rtl/Errors.h"
+#include "tools/mkdat/ArchiveInspector.h"
+#include "tools/mkdat/EntryNames.h"
+#include "tools/mkdat/Extractor.h"
+#include "tools/mkdat/Packer.h"
+#include "tools/mkdat/Platform.h"
+#include "tools/mkdat/ProgressLine.h"
+
+#ifndef MKDAT_VERSION
+#define MKDAT_VERSION "0"
+#endif
+
+namespace mkdat {
+
+namespace {
+
+constexpr int kSuccess = 0;
+constexpr int kFailure = 1;
+constexpr int kUsage = 2;
+
+constexpr char kHelp[] = R"(Usage:
+  mkdat pack SOURCE_DIR -o OUT.dat [--name TEXT] [--dir-install TEMPLATE] [--scramble] [-q]
+  mkdat list ARCHIVE
+  mkdat extract ARCHIVE DIR
+  mkdat verify ARCHIVE
+  mkdat --help | --version
+
+pack      Packs every file under SOURCE_DIR into the data archive OUT.dat for Setup.exe.
+          Entry names are relative to SOURCE_DIR with backslashes, in code page 1251,
+          sorted byte by byte, so the same tree always gives the same archive.
+          The options resource options.setup.txt comes first. It is made from --name and
+          --dir-install (lines name=TEXT and dir_install=TEMPLATE, CR LF), or taken from a
+          file options.setup.txt at the top of SOURCE_DIR (any letter case; stored in lower
+          case; a UTF-8 file is converted to code page 1251). With both, the flags' lines
+          come first and replace the file's lines of the same keys; its other lines stay.
+          Template macros: {win} {temp} {cur} {sys} {name} {pfile}, e.g. "{pfile}{name}".
+          Errors, found before anything is written: a name with a character that code
+          page 1251 cannot represent or that Windows names cannot hold, a name over 255
+          bytes, names that differ only in letter case, a file that cannot be read, a
+          device, socket or FIFO, more than 2 GiB of data. Symbolic links are followed when
+          they lead to a file or folder inside SOURCE_DIR; a link that leads outside it,
+          nowhere, or back into its own folder is an error. Empty folders cannot be stored
+          and are left out with a warning. The archive is written to OUT.dat.tmp-XXXXXX and
+          renamed when complete; on failure no file is left.
+  --scramble    store every entry scrambled
+  -q, --quiet   no progress line and no summary
+list      One line per entry: index, size, scrambled or plain, name.
+extract   Writes the entries beneath DIR with the installer's safety rules: unsafe names
+          (absolute, "..", device names, ...) are skipped with a warning; nothing is
+          written outside DIR.
+verify    Checks the signature, the directory offset, every record and every entry's bytes
+          against the file; names what is wrong where. Exit code 1 when broken.
+
+Exit codes: 0 success, 1 failure, 2 bad command line.
+)";
+
+struct UsageError {
+  std::string text;
+};
+
+class Arguments {
+ public:
+  explicit Arguments(const std::vector<std::string>& args) : args_(args) {}
+  bool Done() const { return next_ >= args_.size(); }
+  const std::string& Next() { return args_[next_++]; }
+  // The value of an option given as "--opt VALUE" or "--opt=VALUE"; nothing when arg is
+  // not that option.
+  std::optional<std::string> Value(const std::string& arg, const std::string& longName, const char* shortName = nullptr) {
+    if (arg == longName || (shortName && arg == shortName)) {
+      if (Done()) throw UsageError{arg + " needs a value"};
+      return Next();
+    }
+    if (arg.compare(0, longName.size() + 1, longName + "=") == 0) return arg.substr(longName.size() + 1);
+    return std::nullopt;
+  }
+
+ private:
+  const std::vector<std::string>& args_;
+  size_t next_ = 0;
+};
+
+void PrintAll(std::ostream& err, const std::vector<std::string>& lines, const char* kind = nullptr) {
+  for (const std::string& line : lines) err << "mkdat: " << (kind ? kind : "") << line << "\n";
+}
+
+int Pack(Arguments& a, std::ostream& out, std::ostream& err) {
+  PackRequest request;
+  bool quiet = false;
+  std::optional<std::string> source, output;
+  while (!a.Done()) {
+    const std::string arg = a.Next();
+    if (auto v = a.Value(arg, "--output", "-o")) {
+      output = v;
+    } else if (auto n = a.Value(arg, "--name")) {
+      request.name = n;
+    } else if (auto d = a.Value(arg, "--dir-install")) {
+      request.dirInstall = d;
+    } else if (arg == "--scramble") {
+      request.scramble = true;
+    } else if (arg == "-q" || arg == "--quiet") {
+      quiet = true;
+    } else if (!arg.empty() && arg[0] == '-') {
+      throw UsageError{"unknown option " + arg};
+    } else if (source) {
+      throw UsageError{"pack takes one SOURCE_DIR"};
+    } else {
+      source = arg;
+    }
+  }
+  if (!source || !output) throw UsageError{"pack needs SOURCE_DIR and -o OUT.dat"};
+  request.sourceDir = *source;
+  request.outputPath = *output;
+
+  std::vector<std::string> warnings;
+  ProgressLine line(!quiet && StderrIsTerminal());
+  try {
+    const PackResult result = PackDirectory(request, warnings, [&line](const PackProgress& p) { line.Update(p); });
+    PrintAll(err, warnings, "warning: ");
+    if (!quiet) out << *output << ": " << result.entries << " entries, " << result.archiveSize << " bytes\n";
+    return kSuccess;
+  } catch (const PackError& e) {
+    PrintAll(err, warnings, "warning: ");
+    PrintAll(err, e.Problems());
+    return kFailure;
+  }
+}
+
+std::string OneArchive(Arguments& a, const char* command) {
+  if (a.Done()) throw UsageError{std::string(command) + " needs ARCHIVE"};
+  std::string archive = a.Next();
+  if (!a.Done()) throw UsageError{std::string(command) + " takes one ARCHIVE"};
+  return archive;
+}
+
+// Prints the findings of the given severity (or all); returns true when there are errors.
+bool Report(const std::string& archive, const ArchiveReport& report, bool withWarnings, std::ostream& err) {
+  for (const Finding& f : report.findings) {
+    if (f.severity == Severity::Warning && !withWarnings) continue;
+    err << "mkdat: " << archive << ": " << (f.severity == Severity::Error ? "error: " : "warning: ")
+        << Describe(f) << "\n";
+  }
+  return report.HasErrors();
+}
+
+int List(Arguments& a, std::ostream& out, std::ostream& err) {
+  const std::string archive = OneArchive(a, "list");
+  const std::unique_ptr<rtl::TStream> file = OpenInput(archive);
+  const ArchiveReport report = InspectArchive(*file);
+  for (const ArchiveEntry& e : report.entries) {
+    char columns[64];
+    std::snprintf(columns, sizeof columns, "%5d %12lld %-9s ", e.index, static_cast<long long>(e.size),
+                  e.Scrambled() ? "scrambled" : "plain");
+    out << columns << Printable(e.name) << "\n";
+  }
+  return Report(archive, report, false, err) ? kFailure : kSuccess;
+}
+
+int Verify(Arguments& a, std::ostream& out, std::ostream& err) {
+  const std::string archive = OneArchive(a, "verify");
+  const std::unique_ptr<rtl::TStream> file = OpenInput(archive);
+  const ArchiveReport report = InspectArchive(*file);
+  if (Report(archive, report, true, err)) {
+    err << "mkdat: " << archive << ": broken\n";
+    return kFailure;
+  }
+  out << archive << ": OK, " << report.entries.size() << " entries, " << report.fileSize << " bytes\n";
+  return kSuccess;
+}
+
+int Extract(Arguments& a, std::ostream& out, std::ostream& err) {
+  if (a.Done()) throw UsageError{"extract needs ARCHIVE and DIR"};
+  const std::string archive = a.Next();
+  if (a.Done()) throw UsageError{"extract needs ARCHIVE and DIR"};
+  const std::string dir = a.Next();
+  if (!a.Done()) throw UsageError{"extract takes ARCHIVE and DIR only"};
+  std::vector<std::string> warnings, errors;
+  const ExtractResult result = ExtractArchive(archive, dir, warnings, errors);
+  PrintAll(err, warnings, "warning: ");
+  PrintAll(err, errors);
+  out << dir << ": " << result.written << " files written, " << result.skipped << " skipped\n";
+  return errors.empty() ? kSuccess : kFailure;
+}
+
+}  // namespace
+
+int RunMkdat(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Arguments a(args);
+  try {
+    if (a.Done()) throw UsageError{"no command"};
+    const std::string command = a.Next();
+    if (command == "--help" || command == "-h" || command == "help") {
+      out << kHelp;
+      return kSuccess;
+    }
+    if (command == "--version") {
+      out << "mkdat " << MKDAT_VERSION << "\n";
+      return kSuccess;
+    }
+    for (const std::string& arg : args) {
+      if (arg == "--help" || arg == "-h") {
+        out << kHelp;
+        return kSuccess;
+      }
+    }
+    if (command == "pack") return Pack(a, out, err);
+    if (command == "list") return List(a, out, err);
+    if (command == "verify") return Verify(a, out, err);
+    if (command == "extract") return Extract(a, out, err);
+    throw UsageError{"unknown command " + command};
+  } catch (const UsageError& e) {
+    err << "mkdat: " << e.text << " (see mkdat --help)\n";
+    return kUsage;
+  } catch (const rtl::Exception& e) {
+    err << "mkdat: " << e.Message() << "\n";
+    return kFailure;
+  } catch (const std::exception& e) {
+    err << "mkdat: " << e.what() << "\n";
+    return kFailure;
+  }
+}
+
+}  // namespace mkdat

@@ -1,0 +1,24 @@
+// mkdat extract: writes an archive's entries beneath a folder with the installer's safety
+// rules: an unsafe name (absolute, "..", a device name, ...) is skipped with a warning, and
+// nothing is written outside the folder, not even through a symbolic link planted in it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace mkdat {
+
+struct ExtractResult {
+  size_t written = 0;
+  size_t skipped = 0;
+};
+
+// Entries are written in directory order, so of two with the same name the later one stays,
+// as with the installer. Both "\" and "/" separate folders. Problems are appended to errors
+// (the run goes on with the next entry where it can); an archive whose directory cannot be
+// read writes nothing.
+ExtractResult ExtractArchive(const std::string& archivePath, const std::string& destDir,
+                             std::vector<std::string>& warnings, std::vector<std::string>& errors);
+
+}  // namespace mkdat

@@ -1,0 +1,104 @@
+#include "tools/mkdat/OptionsResource.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "rtl/Errors.h"
+#include "rtl/StringList.h"
+#include "rtl/TextRoutines.h"
+
+namespace mkdat {
+
+namespace {
+
+constexpr char kLineBreak[] = "\r\n";
+
+// Well-formed UTF-8 (shortest forms, no surrogates) with at least one non-ASCII character.
+// Code page 1251 text is almost never that: its letters are bytes 0xC0-0xFF in a row.
+bool IsUtf8BeyondAscii(const std::string& s) {
+  bool beyond = false;
+  for (size_t i = 0; i < s.size();) {
+    const auto lead = static_cast<uint8_t>(s[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    int extra = 0;
+    uint32_t cp = 0;
+    uint32_t least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      extra = 1, cp = lead & 0x1Fu, least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      extra = 2, cp = lead & 0x0Fu, least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      extra = 3, cp = lead & 0x07u, least = 0x10000;
+    } else {
+      return false;
+    }
+    if (i + static_cast<size_t>(extra) >= s.size()) return false;
+    for (int k = 1; k <= extra; ++k) {
+      const auto c = static_cast<uint8_t>(s[i + static_cast<size_t>(k)]);
+      if ((c & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (c & 0x3Fu);
+    }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    beyond = true;
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return beyond;
+}
+
+std::string KeyOf(const std::string& line) {
+  const size_t eq = line.find('=');
+  return eq == std::string::npos ? std::string() : line.substr(0, eq);
+}
+
+void CheckValue(const char* flag, const std::string& value) {
+  if (value.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+    throw rtl::Exception(std::string(flag) + ": the value may not hold a line break");
+}
+
+}  // namespace
+
+std::string OptionsFileAsAnsi(const std::string& bytes) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const bool hasBom = bytes.compare(0, bom.size(), bom) == 0;
+  const std::string text = hasBom ? bytes.substr(bom.size()) : bytes;
+  if (!hasBom && !IsUtf8BeyondAscii(text)) return bytes;
+  std::string ansi;
+  if (!rtl::Utf8ToCp1251(text, ansi))
+    throw rtl::Exception(std::string(kOptionsName) +
+                         ": UTF-8 text with a character that code page 1251 cannot represent");
+  return ansi;
+}
+
+std::optional<std::string> BuildOptionsResource(const OptionFlags& flags,
+                                                const std::optional<std::string>& fileBytes) {
+  if (!flags.Any()) {
+    if (!fileBytes) return std::nullopt;
+    return OptionsFileAsAnsi(*fileBytes);
+  }
+  std::vector<std::pair<std::string, std::string>> given;
+  if (flags.name) {
+    CheckValue("--name", *flags.name);
+    given.emplace_back("name", *flags.name);
+  }
+  if (flags.dirInstall) {
+    CheckValue("--dir-install", *flags.dirInstall);
+    given.emplace_back("dir_install", *flags.dirInstall);
+  }
+  std::string out;
+  for (const auto& [key, value] : given) out += key + "=" + value + kLineBreak;
+  if (fileBytes) {
+    rtl::TStringList lines;
+    lines.SetText(OptionsFileAsAnsi(*fileBytes));
+    for (const std::string& line : lines.Items()) {
+      bool replaced = false;
+      for (const auto& entry : given) replaced = replaced || rtl::AnsiSameText(KeyOf(line), entry.first);
+      if (!replaced) out += line + kLineBreak;
+    }
+  }
+  return out;
+}
+
+}  // namespace mkdat

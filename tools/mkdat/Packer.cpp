@@ -1,0 +1,159 @@
+#include "tools/mkdat/Packer.h"
+
+#include <memory>
+#include <numeric>
+
+#include "archive/DatFormat.h"
+#include "archive/DatWriter.h"
+#include "tools/mkdat/OptionsResource.h"
+#include "tools/mkdat/Platform.h"
+#include "tools/mkdat/SourceTree.h"
+
+namespace mkdat {
+
+namespace {
+
+// An options file is a few lines; anything larger is a mistake, not a resource.
+constexpr int64_t kMaxOptionsFileSize = 1 << 20;
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  return text;
+}
+
+// The source file as the writer reads it: counts the bytes for the progress display and
+// turns a file that changed since the scan into an error naming it.
+class SourceReader : public rtl::TStream {
+ public:
+  SourceReader(const SourceFile& file, PackProgress& progress, const ProgressFn& report)
+      : file_(file), input_(OpenInput(file.diskPath)), progress_(progress), report_(report) {}
+
+  int64_t Read(void* buffer, int64_t count) override {
+    const int64_t got = input_->Read(buffer, count);
+    if (got < count) throw rtl::Exception(file_.diskPath + ": the file became shorter while it was packed");
+    progress_.bytesDone += got;
+    if (report_) report_(progress_);
+    return got;
+  }
+  int64_t Write(const void*, int64_t) override { return 0; }
+  int64_t Seek(int64_t offset, rtl::SeekOrigin origin) override { return input_->Seek(offset, origin); }
+  int64_t Size() override { return input_->Size(); }
+  void SetSize(int64_t) override {}
+
+  void CheckUnchanged() {
+    if (input_->Size() != file_.size)
+      throw rtl::Exception(file_.diskPath + ": the file changed its size while it was packed");
+  }
+
+ private:
+  const SourceFile& file_;
+  std::unique_ptr<rtl::TStream> input_;
+  PackProgress& progress_;
+  const ProgressFn& report_;
+};
+
+std::optional<std::string> ToAnsiFlag(const char* flag, const std::optional<std::string>& native,
+                                      std::vector<std::string>& errors) {
+  if (!native) return std::nullopt;
+  std::string ansi;
+  if (!NativeToAnsi(*native, ansi)) {
+    errors.push_back(std::string(flag) + ": the text has a character that code page 1251 cannot represent");
+    return std::nullopt;
+  }
+  return ansi;
+}
+
+std::string ReadWhole(const SourceFile& file) {
+  if (file.size > kMaxOptionsFileSize)
+    throw rtl::Exception(file.diskPath + ": too large for an options file (over 1 MiB)");
+  std::string bytes(static_cast<size_t>(file.size), '\0');
+  const std::unique_ptr<rtl::TStream> input = OpenInput(file.diskPath);
+  if (input->Read(bytes.data(), file.size) != file.size)
+    throw rtl::Exception(file.diskPath + ": the file became shorter while it was read");
+  return bytes;
+}
+
+void CheckOutputPath(const PackRequest& request, std::vector<std::string>& errors) {
+  const std::string folder = CanonicalPath(FolderOf(request.outputPath));
+  if (folder.empty() || Inspect(folder, true).kind != NodeKind::Folder) {
+    errors.push_back(request.outputPath + ": its folder does not exist");
+    return;
+  }
+  if (Inspect(request.outputPath, true).kind == NodeKind::Folder) {
+    errors.push_back(request.outputPath + ": is a folder");
+    return;
+  }
+  const std::string source = CanonicalPath(request.sourceDir);
+  if (!source.empty() && (folder == source || IsInsideFolder(source, folder)))
+    errors.push_back(request.outputPath + ": lies inside the source folder, so it would be packed into itself");
+}
+
+// The stored data must end below 2 GiB: the directory offset is a signed 32-bit value.
+void CheckTotalSize(const SourceTree& tree, int64_t optionsSize, std::vector<std::string>& errors) {
+  const int64_t data = std::accumulate(tree.files.begin(), tree.files.end(), optionsSize,
+                                       [](int64_t sum, const SourceFile& f) { return sum + f.size; });
+  if (dat::kHeaderSize + data > dat::kMaxOffset)
+    errors.push_back("the files total " + std::to_string(data) +
+                     " bytes; the archive format holds at most " +
+                     std::to_string(dat::kMaxOffset - dat::kHeaderSize) + " bytes (2 GiB)");
+}
+
+}  // namespace
+
+PackError::PackError(std::vector<std::string> problems)
+    : rtl::Exception(JoinLines(problems)), problems_(std::move(problems)) {}
+
+PackResult PackDirectory(const PackRequest& request, std::vector<std::string>& warnings,
+                         const ProgressFn& progress) {
+  SourceTree tree = ScanSourceTree(request.sourceDir);
+  warnings.insert(warnings.end(), tree.warnings.begin(), tree.warnings.end());
+  std::vector<std::string>& errors = tree.errors;
+
+  OptionFlags flags;
+  flags.name = ToAnsiFlag("--name", request.name, errors);
+  flags.dirInstall = ToAnsiFlag("--dir-install", request.dirInstall, errors);
+  CheckOutputPath(request, errors);
+
+  std::optional<std::string> options;
+  try {
+    std::optional<std::string> fileBytes;
+    if (tree.optionsFile) fileBytes = ReadWhole(*tree.optionsFile);
+    options = BuildOptionsResource(flags, fileBytes);
+  } catch (const rtl::Exception& e) {
+    errors.push_back(e.Message());
+  }
+  if (!options && errors.empty())
+    warnings.push_back(std::string("no ") + kOptionsName +
+                       " and no --name or --dir-install: the installer will report the resource "
+                       "as missing and fall back to the data file's name and its own folder");
+  CheckTotalSize(tree, options ? static_cast<int64_t>(options->size()) : 0, errors);
+  if (!errors.empty()) throw PackError(errors);
+
+  PackProgress state;
+  state.filesTotal = tree.files.size() + (options ? 1 : 0);
+  for (const SourceFile& f : tree.files) state.bytesTotal += f.size;
+  try {
+    OutputFile out(request.outputPath);
+    dat::DatWriter writer(out.Stream());
+    if (options) {
+      writer.AddEntry(kOptionsName, *options, request.scramble);
+      ++state.filesDone;
+    }
+    for (const SourceFile& file : tree.files) {
+      SourceReader reader(file, state, progress);
+      writer.AddEntry(file.storedName, reader, file.size, request.scramble);
+      reader.CheckUnchanged();
+      ++state.filesDone;
+      if (progress) progress(state);
+    }
+    writer.Finish();
+    PackResult result{writer.Records().size(), out.Stream().Size()};
+    out.Commit();
+    return result;
+  } catch (const rtl::Exception& e) {
+    throw PackError({e.Message()});
+  }
+}
+
+}  // namespace mkdat

@@ -1,0 +1,79 @@
+// The packer's few system services, one implementation per platform (Platform_posix.cpp,
+// Platform_win.cpp). "Native" paths and texts are what the system hands us: UTF-8 bytes on
+// Linux, ANSI (code page 1251) on Windows; archive names are always code page 1251.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rtl/Streams.h"
+
+namespace mkdat {
+
+// Native text <-> code page 1251. NativeToAnsi fails for a character that code page 1251
+// cannot represent (and for malformed UTF-8).
+bool NativeToAnsi(const std::string& native, std::string& ansi);
+std::string AnsiToNative(const std::string& ansi);
+
+extern const char kNativeSeparator;
+std::string JoinPath(const std::string& folder, const std::string& name);
+// The folder that holds path ("." for a bare name).
+std::string FolderOf(const std::string& path);
+
+enum class NodeKind { File, Folder, Symlink, Special, Missing };
+
+struct NodeInfo {
+  NodeKind kind = NodeKind::Missing;
+  int64_t size = 0;
+  // Identifies a folder, so that a link leading back into its own ancestors is caught.
+  uint64_t device = 0;
+  uint64_t inode = 0;
+};
+
+// What is at path; a symbolic link is reported as such unless followLinks.
+NodeInfo Inspect(const std::string& path, bool followLinks);
+
+// The names in a folder, without "." and "..". Throws rtl::Exception naming the folder.
+std::vector<std::string> ListFolder(const std::string& path);
+
+// The absolute path with every link resolved; "" when it cannot be resolved.
+std::string CanonicalPath(const std::string& path);
+// True when canonical path lies strictly inside the canonical folder root.
+bool IsInsideFolder(const std::string& canonicalRoot, const std::string& canonicalPath);
+
+// "" when the file can be opened for reading, else the system's reason.
+std::string ReadProblem(const std::string& path);
+// The file opened for reading, positioned at 0, read in large pieces.
+std::unique_ptr<rtl::TStream> OpenInput(const std::string& path);
+
+// A new file written beside its final path under a temporary name, and renamed into place
+// by Commit(); destroyed without Commit() it is removed, so that a failed run leaves no file.
+class OutputFile {
+ public:
+  explicit OutputFile(const std::string& finalPath);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  rtl::TStream& Stream();
+  const std::string& TempPath() const;
+  void Commit();
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Creates the file root/parts[0]/.../parts[n-1] anew, making the folders between; never
+// leaves root: no part is followed when it is a symbolic link. Throws rtl::Exception.
+std::unique_ptr<rtl::TStream> CreateFileBeneath(const std::string& root,
+                                                const std::vector<std::string>& parts);
+// Creates the folder (and its parents) when missing. Throws rtl::Exception.
+void EnsureFolder(const std::string& path);
+
+bool StderrIsTerminal();
+
+}  // namespace mkdat

@@ -1,0 +1,284 @@
+// The packer's system services on Linux and other POSIX systems.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "rtl/Errors.h"
+#include "rtl/TextRoutines.h"
+#include "tools/mkdat/Platform.h"
+
+namespace mkdat {
+
+namespace {
+
+std::string Reason() { return std::strerror(errno); }
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path) {
+  throw rtl::Exception(what + " " + path + ": " + Reason());
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() { Reset(); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return fd_; }
+  void Reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// A file descriptor as a stream. When buffered, small writes are gathered (the archive's
+// directory is written record by record) and large ones go straight to the file; the owner
+// calls Flush() before it closes the file.
+class FdStream : public rtl::TStream {
+ public:
+  FdStream(int fd, std::string path, bool buffered)
+      : fd_(fd), path_(std::move(path)), buffered_(buffered) {}
+  ~FdStream() override = default;
+
+  int64_t Read(void* buffer, int64_t count) override {
+    Flush();
+    auto* p = static_cast<char*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+      const ssize_t got = ::read(fd_.Get(), p + done, Piece(count - done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) Fail("cannot read", path_);
+      if (got == 0) break;
+      done += got;
+    }
+    return done;
+  }
+
+  int64_t Write(const void* buffer, int64_t count) override {
+    if (count <= 0) return 0;
+    if (!buffered_) {
+      WriteAll(static_cast<const char*>(buffer), count);
+      return count;
+    }
+    if (pending_.size() + static_cast<size_t>(count) > kBufferSize) Flush();
+    if (static_cast<size_t>(count) >= kBufferSize) {
+      WriteAll(static_cast<const char*>(buffer), count);
+    } else {
+      const auto* p = static_cast<const char*>(buffer);
+      pending_.insert(pending_.end(), p, p + count);
+    }
+    return count;
+  }
+
+  int64_t Seek(int64_t offset, rtl::SeekOrigin origin) override {
+    Flush();
+    const int whence = origin == rtl::SeekOrigin::Begin     ? SEEK_SET
+                       : origin == rtl::SeekOrigin::Current ? SEEK_CUR
+                                                            : SEEK_END;
+    const off_t at = ::lseek(fd_.Get(), static_cast<off_t>(offset), whence);
+    if (at < 0) throw rtl::EStreamError("cannot position in " + path_ + ": " + Reason());
+    return at;
+  }
+
+  int64_t Size() override {
+    Flush();
+    struct stat st {};
+    if (::fstat(fd_.Get(), &st) != 0) Fail("cannot examine", path_);
+    return st.st_size;
+  }
+
+  void SetSize(int64_t size) override {
+    Flush();
+    if (::ftruncate(fd_.Get(), static_cast<off_t>(size)) != 0) Fail("cannot resize", path_);
+  }
+
+  void Flush() {
+    if (pending_.empty()) return;
+    WriteAll(pending_.data(), static_cast<int64_t>(pending_.size()));
+    pending_.clear();
+  }
+
+  int Fd() const { return fd_.Get(); }
+
+ private:
+  static constexpr size_t kBufferSize = 1 << 20;
+
+  static size_t Piece(int64_t left) { return static_cast<size_t>(std::min<int64_t>(left, 1 << 30)); }
+
+  void WriteAll(const char* p, int64_t count) {
+    for (int64_t done = 0; done < count;) {
+      const ssize_t put = ::write(fd_.Get(), p + done, Piece(count - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) Fail("cannot write", path_);
+      done += put;
+    }
+  }
+
+  Descriptor fd_;
+  std::string path_;
+  bool buffered_;
+  std::vector<char> pending_;
+};
+
+}  // namespace
+
+const char kNativeSeparator = '/';
+
+bool NativeToAnsi(const std::string& native, std::string& ansi) {
+  return rtl::Utf8ToCp1251(native, ansi);
+}
+
+std::string AnsiToNative(const std::string& ansi) { return rtl::Cp1251ToUtf8(ansi); }
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+NodeInfo Inspect(const std::string& path, bool followLinks) {
+  struct stat st {};
+  NodeInfo info;
+  const int rc = followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+  if (rc != 0) return info;
+  info.size = st.st_size;
+  info.device = st.st_dev;
+  info.inode = st.st_ino;
+  if (S_ISREG(st.st_mode)) {
+    info.kind = NodeKind::File;
+  } else if (S_ISDIR(st.st_mode)) {
+    info.kind = NodeKind::Folder;
+  } else if (S_ISLNK(st.st_mode)) {
+    info.kind = NodeKind::Symlink;
+  } else {
+    info.kind = NodeKind::Special;
+  }
+  return info;
+}
+
+std::vector<std::string> ListFolder(const std::string& path) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
+  if (!dir) Fail("cannot read the folder", path);
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* item = ::readdir(dir.get())) {
+    const std::string name = item->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  if (errno != 0) Fail("cannot read the folder", path);
+  return names;
+}
+
+std::string CanonicalPath(const std::string& path) {
+  std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr), std::free);
+  return resolved ? std::string(resolved.get()) : std::string();
+}
+
+bool IsInsideFolder(const std::string& canonicalRoot, const std::string& canonicalPath) {
+  const std::string prefix = canonicalRoot == "/" ? "/" : canonicalRoot + "/";
+  return canonicalPath.size() > prefix.size() && canonicalPath.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string ReadProblem(const std::string& path) {
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  return fd.Get() < 0 ? Reason() : std::string();
+}
+
+std::unique_ptr<rtl::TStream> OpenInput(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Fail("cannot open", path);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return std::make_unique<FdStream>(fd, path, false);
+}
+
+struct OutputFile::Impl {
+  std::string finalPath;
+  std::string tempPath;
+  std::unique_ptr<FdStream> stream;
+  bool committed = false;
+};
+
+OutputFile::OutputFile(const std::string& finalPath) : impl_(std::make_unique<Impl>()) {
+  impl_->finalPath = finalPath;
+  std::string pattern = finalPath + ".tmp-XXXXXX";
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) Fail("cannot create a file beside", finalPath);
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  impl_->tempPath = pattern;
+  impl_->stream = std::make_unique<FdStream>(fd, pattern, true);
+}
+
+OutputFile::~OutputFile() {
+  if (impl_->committed) return;
+  impl_->stream.reset();
+  ::unlink(impl_->tempPath.c_str());
+}
+
+rtl::TStream& OutputFile::Stream() { return *impl_->stream; }
+const std::string& OutputFile::TempPath() const { return impl_->tempPath; }
+
+void OutputFile::Commit() {
+  impl_->stream->Flush();
+  // mkstemp makes the file private (0600); an archive is an ordinary file.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(impl_->stream->Fd(), 0666 & ~mask) != 0) Fail("cannot set the mode of", impl_->tempPath);
+  impl_->stream.reset();
+  if (::rename(impl_->tempPath.c_str(), impl_->finalPath.c_str()) != 0)
+    Fail("cannot rename " + impl_->tempPath + " to", impl_->finalPath);
+  impl_->committed = true;
+}
+
+std::unique_ptr<rtl::TStream> CreateFileBeneath(const std::string& root,
+                                                const std::vector<std::string>& parts) {
+  if (parts.empty()) throw rtl::Exception("empty entry name");
+  Descriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.Get() < 0) Fail("cannot open the folder", root);
+  std::string shown = root;
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    shown = JoinPath(shown, parts[i]);
+    if (::mkdirat(folder.Get(), parts[i].c_str(), 0777) != 0 && errno != EEXIST)
+      Fail("cannot create the folder", shown);
+    // O_NOFOLLOW: a link planted under root must not lead the writing out of it.
+    const int next = ::openat(folder.Get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) Fail("cannot enter the folder", shown);
+    folder.Reset(next);
+  }
+  shown = JoinPath(shown, parts.back());
+  const int fd = ::openat(folder.Get(), parts.back().c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) Fail("cannot create", shown);
+  return std::make_unique<FdStream>(fd, shown, false);
+}
+
+void EnsureFolder(const std::string& path) {
+  std::string sofar;
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t slash = path.find('/', start);
+    const size_t end = slash == std::string::npos ? path.size() : slash;
+    sofar = path.substr(0, end);
+    if (!sofar.empty() && ::mkdir(sofar.c_str(), 0777) != 0 && errno != EEXIST) Fail("cannot create the folder", sofar);
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  if (Inspect(path, true).kind != NodeKind::Folder) throw rtl::Exception("not a folder: " + path);
+}
+
+bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+}  // namespace mkdat
