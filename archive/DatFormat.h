@@ -33,4 +33,8 @@ inline constexpr uint8_t kScrambleKey = 0xA7;
 // What our writer stores in the four bytes that readers do not interpret: "DAT1".
 inline constexpr char kWriterTag[kReservedSize] = {'D', 'A', 'T', '1'};
 
+// Entries are copied in pieces of this size, by the writer and by the streaming
+// extraction, so that a large entry needs no more memory than one piece.
+inline constexpr int64_t kCopyChunkSize = 1024 * 1024;
+
 }  // namespace dat

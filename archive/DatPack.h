@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "archive/DatFormat.h"
 #include "rtl/Streams.h"
 
 // One directory entry, exactly as read.
@@ -40,5 +42,13 @@ int FindEntry(const std::string& name);
 // Index outside 0..Count-1 throws rtl::EListError.
 const TData& EntryAt(int index);
 // Fills dest (fresh, empty) with the entry's file bytes, descrambled; dest ends at position 0.
-// A negative index leaves dest untouched.
+// A negative index leaves dest untouched. An Offset of 2^31 or more throws rtl::EReadError,
+// a Size of 2^31 or more rtl::EOutOfMemory; bytes past the end of the file come out as zeros.
 void ExtractEntry(rtl::TMemoryStream& dest, int index);
+
+using ChunkCallback = std::function<void()>;
+// Writes the entry's file bytes to dest at its position in chunks of dat::kCopyChunkSize,
+// descrambling chunk by chunk; calls betweenChunks after every chunk but the last. The bytes
+// equal those of ExtractEntry in every case. A negative index writes nothing. Should the
+// callback close or reopen the archive, the copy stops with rtl::EReadError.
+void CopyEntryTo(rtl::TStream& dest, int index, const ChunkCallback& betweenChunks);
