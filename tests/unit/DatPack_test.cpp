@@ -1,0 +1,431 @@
+#include "archive/DatPack.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "archive/ArchiveTexts.h"
+#include "archive/DatFormat.h"
+#include "archive/DatWriter.h"
+#include "rtl/Errors.h"
+#include "tests/unit/support/TestSupport.h"
+#include "util/uUtils.h"
+
+namespace {
+
+using testing_support::Cp1251;
+using testing_support::MessageRecorder;
+using testing_support::TempDir;
+using testing_support::WriteBytes;
+
+// A hand-made archive: the header, then data, then the records given, each already encoded.
+std::string HandMade(const std::string& data, const std::vector<std::string>& records) {
+  std::string out = dat::EncodeHeader(dat::kHeaderSize + static_cast<int64_t>(data.size())) + data;
+  for (const std::string& r : records) out += r;
+  return out;
+}
+
+std::string Scramble(std::string bytes) {
+  for (char& c : bytes) c = static_cast<char>(static_cast<uint8_t>(c) ^ dat::kScrambleKey);
+  return bytes;
+}
+
+// Pseudo-random bytes, so that a misplaced chunk shows.
+std::string Pattern(int64_t size) {
+  std::string s(static_cast<size_t>(size), '\0');
+  uint32_t x = 2463534242u;
+  for (char& c : s) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  return s;
+}
+
+class DatPackTest : public ::testing::Test {
+ protected:
+  void TearDown() override { CloseArchive(); }
+
+  std::string Put(const std::string& bytes, const std::string& name = "test.dat") {
+    const std::string path = dir_.File(name);
+    WriteBytes(path, bytes);
+    return path;
+  }
+
+  // OpenArchive's failure: it throws the initialisation error and leaves the archive closed.
+  void ExpectOpenFails(const std::string& bytes) {
+    const std::string path = Put(bytes);
+    try {
+      OpenArchive(path);
+      ADD_FAILURE() << "opened";
+    } catch (const rtl::Exception& e) {
+      EXPECT_EQ(e.Message(), dat::kArchiveInitError);
+    }
+    ExpectClosed();
+  }
+
+  void ExpectClosed() {
+    EXPECT_EQ(DatPack.Count, 0);
+    EXPECT_FALSE(DatPack.Stream);
+    EXPECT_FALSE(DatPack.Entries);
+    EXPECT_EQ(DatPack.FileName, "");
+  }
+
+  static std::string Extract(int index) {
+    rtl::TMemoryStream dest;
+    ExtractEntry(dest, index);
+    EXPECT_EQ(dest.Position(), 0);
+    return dest.ToString();
+  }
+
+  static std::string Stream(int index, int* callbacks = nullptr) {
+    rtl::TMemoryStream dest;
+    int calls = 0;
+    CopyEntryTo(dest, index, [&calls] { ++calls; });
+    if (callbacks != nullptr) *callbacks = calls;
+    return dest.ToString();
+  }
+
+  TempDir dir_;
+  MessageRecorder messages_;
+};
+
+TEST_F(DatPackTest, ReadsWhatTheWriterWrote) {
+  const std::string game = Cp1251("игра.exe");
+  const std::string path = Put(dat::BuildArchive({{"options.setup.txt", "name=x\r\n", false},
+                                                  {"bin\\" + game, Pattern(5000), true},
+                                                  {"empty", "", false}}));
+  ASSERT_TRUE(OpenArchive(path));
+  EXPECT_EQ(DatPack.Count, 3);
+  EXPECT_EQ(DatPack.FileName, path);
+  EXPECT_EQ(DatPack.BaseDir, dir_.Path());
+  EXPECT_EQ(EntryAt(1).Name, "bin\\" + game);
+  EXPECT_EQ(EntryAt(1).NameLen, 4 + game.size());
+  EXPECT_EQ(EntryAt(1).Scrambled, dat::kScrambledFlag);
+  EXPECT_EQ(EntryAt(1).Size, 5000);
+  EXPECT_EQ(Extract(0), "name=x\r\n");
+  EXPECT_EQ(Extract(1), Pattern(5000));
+  EXPECT_EQ(Extract(2), "");
+  EXPECT_EQ(FindEntry("BIN\\" + Cp1251("ИГРА.EXE")), 1);
+  EXPECT_EQ(FindEntry("Options.Setup.TXT"), 0);
+  EXPECT_EQ(FindEntry("missing"), -1);
+  EXPECT_TRUE(messages_.Messages().empty());
+}
+
+TEST_F(DatPackTest, ZeroByteFileOpensEmptyWithoutSignatureTest) {
+  ASSERT_TRUE(OpenArchive(Put("")));
+  EXPECT_EQ(DatPack.Count, 0);
+  EXPECT_TRUE(DatPack.Entries);
+  EXPECT_EQ(FindEntry("options.setup.txt"), -1);
+  EXPECT_TRUE(messages_.Messages().empty());
+}
+
+TEST_F(DatPackTest, EachWrongSignatureByteShowsTheMessageOnceAndFails) {
+  const std::string good = dat::BuildArchive({{"a", "x", false}});
+  for (size_t at = 0; at < 3; ++at) {
+    std::string bad = good;
+    bad[at] = static_cast<char>(bad[at] + 1);
+    MessageRecorder shown;
+    ExpectOpenFails(bad);
+    ASSERT_EQ(shown.Messages().size(), 1u) << "byte " << at;
+    EXPECT_EQ(shown.Messages()[0], dat::kBadSignature);
+  }
+}
+
+TEST_F(DatPackTest, FilesShorterThanTheSignatureFailItsTest) {
+  for (const char* bytes : {"B", "BM", "X"}) {
+    MessageRecorder shown;
+    ExpectOpenFails(bytes);
+    EXPECT_EQ(shown.Messages().size(), 1u) << bytes;
+  }
+}
+
+TEST_F(DatPackTest, HeaderShorterThan15BytesNeverOpens) {
+  const std::string header = dat::EncodeHeader(0);
+  for (size_t length = 3; length < header.size(); ++length) {
+    ExpectOpenFails(header.substr(0, length));
+  }
+  EXPECT_TRUE(messages_.Messages().empty());
+}
+
+TEST_F(DatPackTest, RecordCutShortAtAnyFieldFailsTheOpen) {
+  // One record "ab": length byte, 2 name bytes, size, offset, flag = 12 bytes after offset 17.
+  const std::string full = HandMade("xy", {dat::EncodeRecord("ab", 2, 15, 0)});
+  for (size_t length = 17; length < full.size(); ++length) {
+    SCOPED_TRACE(length);
+    ExpectOpenFails(full.substr(0, length));
+  }
+  EXPECT_TRUE(messages_.Messages().empty());
+  // The untouched archive does open: the cuts, not the bytes, made the failures.
+  ASSERT_TRUE(OpenArchive(Put(full)));
+  EXPECT_EQ(Extract(0), "xy");
+}
+
+TEST_F(DatPackTest, LastOfSeveralRecordsCutShortFailsTheOpen) {
+  const std::string full = HandMade("", {dat::EncodeRecord("a", 0, 15, 0), dat::EncodeRecord("b", 0, 15, 0)});
+  ExpectOpenFails(full.substr(0, full.size() - 1));
+}
+
+TEST_F(DatPackTest, DirectoryOffsetAtOrAfterTheEndFailsTheOpen) {
+  const std::string body = dat::EncodeRecord("a", 0, 15, 0);
+  const int64_t size = dat::kHeaderSize + static_cast<int64_t>(body.size());
+  for (int64_t dirOffset : {size, size + 1, size + 100000, int64_t{0x7FFFFFFF}}) {
+    SCOPED_TRACE(dirOffset);
+    ExpectOpenFails(dat::EncodeHeader(dirOffset) + body);
+  }
+}
+
+TEST_F(DatPackTest, DirectoryOffsetWithBit31SetFailsTheOpen) {
+  const std::string body = dat::EncodeRecord("a", 0, 15, 0);
+  // Low 32 bits 0x8000000F: the real directory position 15 plus bit 31.
+  ExpectOpenFails(dat::EncodeHeader(int64_t{0x8000000F}) + body);
+  ExpectOpenFails(dat::EncodeHeader(int64_t{-1}) + body);
+}
+
+TEST_F(DatPackTest, OnlyTheLow32BitsOfTheDirectoryOffsetCount) {
+  const int64_t withHighBits = (int64_t{5} << 32) + dat::kHeaderSize;
+  ASSERT_TRUE(OpenArchive(Put(dat::EncodeHeader(withHighBits) + dat::EncodeRecord("a", 0, 15, 0))));
+  EXPECT_EQ(DatPack.Count, 1);
+  EXPECT_EQ(DatPack.DirOffset, withHighBits);
+}
+
+TEST_F(DatPackTest, DirectoryLargerThanOneReadBuffer) {
+  std::vector<dat::MemoryEntry> entries;
+  for (int i = 0; i < 9000; ++i) entries.push_back({"folder\\file" + std::to_string(i) + ".txt", std::to_string(i), i % 2 == 0});
+  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive(entries))));
+  ASSERT_EQ(DatPack.Count, 9000);
+  for (int i : {0, 1, 4321, 8999}) {
+    EXPECT_EQ(EntryAt(i).Name, entries[static_cast<size_t>(i)].name);
+    EXPECT_EQ(Extract(i), std::to_string(i));
+  }
+  EXPECT_EQ(FindEntry("folder\\file6000.txt"), 6000);
+}
+
+TEST_F(DatPackTest, LaterOfTwoEqualNamesWins) {
+  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive({{"a.txt", "first", false}, {"b", "", false}, {"a.txt", "second", false}}))));
+  EXPECT_EQ(FindEntry("a.txt"), 2);
+  EXPECT_EQ(Extract(FindEntry("A.TXT")), "second");
+}
+
+TEST_F(DatPackTest, LookupComparesWithTheLowerCasedRequest) {
+  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive({{"readme.txt", "lower", false}, {"Readme.txt", "mixed", false}}))));
+  EXPECT_EQ(FindEntry("README.TXT"), 0);
+  EXPECT_EQ(FindEntry("Readme.txt"), 0);  // the stored Readme.txt is never found by name
+}
+
+TEST_F(DatPackTest, EmptyNameIsAnEntryToo) {
+  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive({{"x", "1", false}, {"", "nameless", false}}))));
+  EXPECT_EQ(EntryAt(1).NameLen, 0);
+  EXPECT_EQ(EntryAt(1).Name, "");
+  EXPECT_EQ(FindEntry(""), 1);
+  EXPECT_EQ(Extract(1), "nameless");
+}
+
+TEST_F(DatPackTest, NameBytesAreKeptExactlyIncludingZeros) {
+  const std::string name("a\0B", 3);
+  ASSERT_TRUE(OpenArchive(Put(HandMade("", {dat::EncodeRecord(name, 0, 15, 0)}))));
+  EXPECT_EQ(EntryAt(0).Name, name);
+  EXPECT_EQ(FindEntry(name), -1);  // the request is lower-cased, the stored B is not
+  EXPECT_EQ(FindEntry(std::string("a\0b", 3)), -1);
+}
+
+TEST_F(DatPackTest, OnlyFlagOneMeansScrambled) {
+  const std::string data = "plain";
+  std::vector<std::string> records;
+  for (uint8_t flag : {0, 2, 0xFF}) records.push_back(dat::EncodeRecord("p", 5, 15, flag));
+  records.push_back(dat::EncodeRecord("s", 5, 15, 1));
+  ASSERT_TRUE(OpenArchive(Put(HandMade(data, records))));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Extract(i), "plain") << i;
+  EXPECT_EQ(Extract(3), Scramble("plain"));
+}
+
+TEST_F(DatPackTest, SizeZeroGivesAnEmptyStreamScrambledOrNot) {
+  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive({{"a", "", false}, {"b", "", true}}))));
+  EXPECT_EQ(Extract(0), "");
+  EXPECT_EQ(Extract(1), "");
+  EXPECT_EQ(Stream(0), "");
+  EXPECT_EQ(Stream(1), "");
+}
+
+TEST_F(DatPackTest, RunPastTheEndOfTheFileYieldsZerosForTheMissingBytes) {
+  // Two entries that start in the directory itself and reach past the file's end.
+  const std::string directoryStart = dat::EncodeRecord("p", 40, 15, 0);
+  const std::string archive = HandMade("", {directoryStart, dat::EncodeRecord("s", 40, 15, 1)});
+  ASSERT_TRUE(OpenArchive(Put(archive)));
+  const std::string present = archive.substr(15);
+  const std::string zeros(40 - present.size(), '\0');
+  EXPECT_EQ(Extract(0), present + zeros);
+  EXPECT_EQ(Extract(1), Scramble(present) + zeros);
+  EXPECT_EQ(Stream(0), Extract(0));
+  EXPECT_EQ(Stream(1), Extract(1));
+}
+
+TEST_F(DatPackTest, RunEntirelyPastTheEndIsAllZeros) {
+  ASSERT_TRUE(OpenArchive(Put(HandMade("", {dat::EncodeRecord("s", 7, 100000, 1)}))));
+  EXPECT_EQ(Extract(0), std::string(7, '\0'));
+  EXPECT_EQ(Stream(0), std::string(7, '\0'));
+}
+
+TEST_F(DatPackTest, OffsetOfTwoGiBOrMoreIsAReadErrorAndTheArchiveStaysOpen) {
+  ASSERT_TRUE(OpenArchive(Put(HandMade("x", {dat::EncodeRecord("a", 1, int64_t{0x80000000}, 0),
+                                             dat::EncodeRecord("b", 1, 15, 0)}))));
+  EXPECT_THROW(
+      {
+        try {
+          Extract(0);
+        } catch (const rtl::EReadError& e) {
+          EXPECT_EQ(e.Message(), rtl::kStreamReadError);
+          throw;
+        }
+      },
+      rtl::EReadError);
+  EXPECT_THROW(Stream(0), rtl::EReadError);
+  EXPECT_EQ(Extract(1), "x");
+}
+
+TEST_F(DatPackTest, SizeOfTwoGiBOrMoreIsOutOfMemoryAndTheArchiveStaysOpen) {
+  ASSERT_TRUE(OpenArchive(Put(HandMade("x", {dat::EncodeRecord("a", int64_t{0xFFFFFFFF}, 15, 1),
+                                             dat::EncodeRecord("b", 1, 15, 0)}))));
+  EXPECT_EQ(EntryAt(0).Size, -1);
+  try {
+    Extract(0);
+    ADD_FAILURE() << "extracted";
+  } catch (const rtl::EOutOfMemory& e) {
+    EXPECT_EQ(e.Message(), rtl::kOutOfMemory);
+  }
+  EXPECT_THROW(Stream(0), rtl::EOutOfMemory);
+  EXPECT_EQ(Extract(1), "x");
+}
+
+TEST_F(DatPackTest, IndexOutsideTheDirectoryIsAListError) {
+  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive({{"a", "x", false}}))));
+  try {
+    EntryAt(5);
+    ADD_FAILURE() << "no error";
+  } catch (const rtl::EListError& e) {
+    EXPECT_EQ(e.Message(), "List index out of bounds (5)");
+  }
+  rtl::TMemoryStream dest;
+  EXPECT_THROW(ExtractEntry(dest, 1), rtl::EListError);
+  EXPECT_THROW(CopyEntryTo(dest, 1, nullptr), rtl::EListError);
+}
+
+TEST_F(DatPackTest, NegativeIndexLeavesTheDestinationUntouched) {
+  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive({{"a", "x", false}}))));
+  rtl::TMemoryStream dest;
+  dest.WriteBuffer("keep", 4);
+  ExtractEntry(dest, -1);
+  CopyEntryTo(dest, -1, nullptr);
+  EXPECT_EQ(dest.ToString(), "keep");
+  EXPECT_EQ(dest.Position(), 4);
+}
+
+TEST_F(DatPackTest, CloseArchiveForgetsTheDirectoryButKeepsBaseDir) {
+  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive({{"a", "x", false}}))));
+  CloseArchive();
+  ExpectClosed();
+  EXPECT_EQ(FindEntry("a"), -1);
+  EXPECT_EQ(DatPack.BaseDir, dir_.Path());
+  CloseArchive();  // harmless when already closed
+  ExpectClosed();
+}
+
+TEST_F(DatPackTest, MissingPathReturnsFalseAndKeepsTheOpenArchive) {
+  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive({{"a", "kept", false}}))));
+  EXPECT_FALSE(OpenArchive(dir_.File("missing.dat")));
+  EXPECT_FALSE(OpenArchive(dir_.Path()));  // a folder is no file
+  EXPECT_EQ(DatPack.BaseDir, GetExeDir());
+  EXPECT_EQ(DatPack.Count, 1);
+  EXPECT_EQ(Extract(FindEntry("a")), "kept");
+  EXPECT_TRUE(messages_.Messages().empty());
+}
+
+TEST_F(DatPackTest, FailedOpenClosesTheArchiveThatWasOpen) {
+  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive({{"a", "x", false}}), "good.dat")));
+  ExpectOpenFails("BMA");
+  EXPECT_EQ(FindEntry("a"), -1);
+}
+
+TEST_F(DatPackTest, ReopeningReplacesTheDirectory) {
+  const std::string first = Put(dat::BuildArchive({{"a", "1", false}}), "one.dat");
+  const std::string second = Put(dat::BuildArchive({{"b", "2", false}, {"c", "3", false}}), "two.dat");
+  ASSERT_TRUE(OpenArchive(first));
+  ASSERT_TRUE(OpenArchive(second));
+  EXPECT_EQ(DatPack.Count, 2);
+  EXPECT_EQ(FindEntry("a"), -1);
+  EXPECT_EQ(DatPack.FileName, second);
+}
+
+// Streaming gives exactly ExtractEntry's bytes for sizes around the chunk boundaries.
+struct StreamCase {
+  int64_t size;
+  bool scrambled;
+  int callbacks;
+};
+
+class CopyEntryToTest : public DatPackTest, public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(CopyEntryToTest, WritesExtractEntrysBytesInChunks) {
+  const StreamCase& c = GetParam();
+  const std::string content = Pattern(c.size);
+  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive({{"head", "h", !c.scrambled}, {"e", content, c.scrambled}}))));
+  int callbacks = -1;
+  const std::string streamed = Stream(1, &callbacks);
+  EXPECT_EQ(callbacks, c.callbacks);
+  ASSERT_EQ(streamed.size(), content.size());
+  EXPECT_TRUE(streamed == content);
+  EXPECT_TRUE(streamed == Extract(1));
+}
+
+constexpr int64_t kChunk = dat::kCopyChunkSize;
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, CopyEntryToTest,
+    ::testing::Values(StreamCase{0, false, 0}, StreamCase{0, true, 0}, StreamCase{1, false, 0},
+                      StreamCase{1, true, 0}, StreamCase{kChunk - 1, true, 0}, StreamCase{kChunk, false, 0},
+                      StreamCase{kChunk, true, 0}, StreamCase{kChunk + 1, false, 1}, StreamCase{kChunk + 1, true, 1},
+                      StreamCase{3 * kChunk + 5, false, 3}, StreamCase{3 * kChunk + 5, true, 3}));
+
+TEST_F(DatPackTest, StreamingPastTheEndAcrossChunksMatchesExtractEntry) {
+  // A run of 2.5 chunks of which only the first ~1.2 chunks (data and directory) lie in the file.
+  const int64_t size = 2 * kChunk + kChunk / 2;
+  for (uint8_t flag : {0, 1}) {
+    const std::string archive = HandMade(Pattern(kChunk + kChunk / 5), {dat::EncodeRecord("e", size, 15, flag)});
+    ASSERT_TRUE(OpenArchive(Put(archive)));
+    const std::string present = archive.substr(15);
+    const std::string expected = (flag == 1 ? Scramble(present) : present) +
+                                 std::string(static_cast<size_t>(size) - present.size(), '\0');
+    int callbacks = 0;
+    const std::string streamed = Stream(0, &callbacks);
+    EXPECT_EQ(callbacks, 2);
+    ASSERT_EQ(static_cast<int64_t>(streamed.size()), size);
+    EXPECT_TRUE(streamed == expected) << "flag " << int{flag};  // no dump of megabytes
+    EXPECT_TRUE(streamed == Extract(0)) << "flag " << int{flag};
+    CloseArchive();
+  }
+}
+
+TEST_F(DatPackTest, StreamingAppendsAtTheDestinationsPosition) {
+  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive({{"e", "abc", true}}))));
+  rtl::TMemoryStream dest;
+  dest.WriteBuffer(">>", 2);
+  CopyEntryTo(dest, 0, nullptr);
+  EXPECT_EQ(dest.ToString(), ">>abc");
+}
+
+TEST_F(DatPackTest, StreamingStopsWhenACallbackClosesTheArchive) {
+  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive({{"e", Pattern(3 * kChunk), false}}))));
+  rtl::TMemoryStream dest;
+  EXPECT_THROW(CopyEntryTo(dest, 0, [] { CloseArchive(); }), rtl::EReadError);
+  EXPECT_EQ(dest.Size(), kChunk);
+}
+
+TEST_F(DatPackTest, StreamingStopsWhenACallbackReopensTheArchive) {
+  const std::string path = Put(dat::BuildArchive({{"e", Pattern(3 * kChunk), false}}));
+  ASSERT_TRUE(OpenArchive(path));
+  rtl::TMemoryStream dest;
+  EXPECT_THROW(CopyEntryTo(dest, 0, [&path] { OpenArchive(path); }), rtl::EReadError);
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "util/uUtils.h"
+
+namespace {
+
+struct ExpandCase {
+  const char* name;
+  const char* base;
+  const char* expected;
+};
+
+class ExpandRelativePathTest : public ::testing::TestWithParam<ExpandCase> {};
+
+TEST_P(ExpandRelativePathTest, GivesTheFullPath) {
+  const ExpandCase& c = GetParam();
+  EXPECT_EQ(ExpandRelativePath(c.name, c.base), c.expected) << c.name << " under " << c.base;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExpandRelativePathTest,
+    ::testing::Values(ExpandCase{"..\\..\\lib\\x.dll", "C:\\A\\B\\C\\", "C:\\A\\lib\\x.dll"},
+                      ExpandCase{"sub/file.txt", "C:\\A", "C:\\A\\sub\\file.txt"},
+                      ExpandCase{"a\\..\\b.txt", "C:\\A\\", "C:\\b.txt"},
+                      ExpandCase{"..\\", "C:\\A\\", "C:\\A\\"},
+                      ExpandCase{"a\\..\\", "C:\\A\\", "C:\\A\\a\\"},
+                      ExpandCase{"x\\..\\y\\..\\", "C:\\A\\", "C:\\y\\"},
+                      ExpandCase{"..\\x", "D:\\", "D:\\x"},
+                      ExpandCase{"..\\..\\..\\x", "C:\\A\\", "C:\\x"},
+                      ExpandCase{"D:\\x.txt", "C:\\A\\", "D:\\x.txt"},
+                      ExpandCase{"x.txt", "", "x.txt"},
+                      ExpandCase{"", "C:\\A\\", ""},
+                      // Forward slashes count as backslashes also in "../".
+                      ExpandCase{"../x/y.txt", "C:\\A\\B\\", "C:\\A\\x\\y.txt"},
+                      ExpandCase{"options.setup.txt", "D:\\Distr\\", "D:\\Distr\\options.setup.txt"}));
+
+struct SplitCase {
+  const char* s;
+  const char* sep;
+  const char* head;
+  const char* rest;
+};
+
+class SplitFirstTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitFirstTest, CutsAtTheFirstSeparator) {
+  const SplitCase& c = GetParam();
+  std::string s = c.s;
+  std::string head = "stale";
+  SplitFirst(s, c.sep, head);
+  EXPECT_EQ(head, c.head);
+  EXPECT_EQ(s, c.rest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SplitFirstTest,
+                         ::testing::Values(SplitCase{"a..\\b..\\c", "..\\", "a", "b..\\c"},
+                                           SplitCase{"abc", "..\\", "abc", ""},
+                                           SplitCase{"..\\", "..\\", "", ""},
+                                           SplitCase{"", "=", "", ""},
+                                           SplitCase{"key=value=x", "=", "key", "value=x"}));
+
+TEST(Backslash, IncludeAddsExactlyOne) {
+  EXPECT_EQ(IncludeBackslash("C:\\A"), "C:\\A\\");
+  EXPECT_EQ(IncludeBackslash("C:\\A\\"), "C:\\A\\");
+  EXPECT_EQ(IncludeBackslash("C:"), "C:\\");
+}
+
+TEST(Backslash, ExcludeDropsOnlyATrailingOne) {
+  EXPECT_EQ(ExcludeBackslash("C:\\A\\"), "C:\\A");
+  EXPECT_EQ(ExcludeBackslash("C:\\A"), "C:\\A");
+  EXPECT_EQ(ExcludeBackslash("C:\\A\\\\"), "C:\\A\\");
+}
+
+TEST(GetExeDir, EndsWithABackslashAndHoldsNoSlash) {
+  const std::string dir = GetExeDir();
+  ASSERT_FALSE(dir.empty());
+  EXPECT_EQ(dir.back(), '\\');
+  EXPECT_EQ(dir.find('/'), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// Files another program holds open without sharing: Windows enforces the sharing modes.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "archive/ArchiveTexts.h"
+#include "archive/DatPack.h"
+#include "archive/DatWriter.h"
+#include "archive/Resources.h"
+#include "rtl/Errors.h"
+#include "tests/unit/support/TestSupport.h"
+
+namespace {
+
+using testing_support::MessageRecorder;
+using testing_support::TempDir;
+using testing_support::WriteBytes;
+
+// Holds a file open with no sharing at all, as another program might.
+class HeldFile {
+ public:
+  explicit HeldFile(const std::string& path)
+      : handle_(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  ~HeldFile() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+class SharingTest : public ::testing::Test {
+ protected:
+  void TearDown() override { CloseArchive(); }
+  TempDir dir_;
+  MessageRecorder messages_;
+};
+
+TEST_F(SharingTest, ResourceFileHeldByAnotherProgramCannotBeOpened) {
+  const std::string archive = dir_.File("data.dat");
+  WriteBytes(archive, dat::BuildArchive({{"x", "", false}}));
+  ASSERT_TRUE(OpenArchive(archive));
+  const std::string diskPath = dir_.File("options.setup.txt");
+  WriteBytes(diskPath, "name=x");
+  HeldFile held(diskPath);
+  ASSERT_TRUE(held.held());
+  try {
+    LoadStrings("Options.Setup.txt");
+    ADD_FAILURE() << "loaded";
+  } catch (const rtl::EFOpenError& e) {
+    EXPECT_EQ(e.Message(), "Cannot open file " + diskPath);
+  }
+  EXPECT_TRUE(messages_.Messages().empty());
+}
+
+TEST_F(SharingTest, ArchiveHeldByAnotherProgramFailsTheOpen) {
+  const std::string archive = dir_.File("data.dat");
+  WriteBytes(archive, dat::BuildArchive({{"x", "", false}}));
+  HeldFile held(archive);
+  ASSERT_TRUE(held.held());
+  try {
+    OpenArchive(archive);
+    ADD_FAILURE() << "opened";
+  } catch (const rtl::Exception& e) {
+    EXPECT_EQ(e.Message(), dat::kArchiveInitError);
+  }
+  EXPECT_FALSE(DatPack.Stream);
+  EXPECT_EQ(DatPack.FileName, "");
+}
+
+}  // namespace

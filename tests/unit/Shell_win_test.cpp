@@ -1,0 +1,72 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "util/uUtils.h"
+
+namespace {
+
+// Finds the picker, a dialog of this process, and cancels it as the user would.
+class PickerCanceller {
+ public:
+  PickerCanceller() : thread_([this] { Run(); }) {}
+  ~PickerCanceller() {
+    stop_ = true;
+    thread_.join();
+  }
+  PickerCanceller(const PickerCanceller&) = delete;
+  PickerCanceller& operator=(const PickerCanceller&) = delete;
+  bool Cancelled() const { return cancelled_; }
+
+ private:
+  struct Search {
+    DWORD process;
+    HWND found;
+  };
+
+  static BOOL CALLBACK Visit(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<Search*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char cls[64] = {};
+    GetClassNameA(window, cls, sizeof cls);
+    if (owner == search->process && std::string(cls) == "#32770" && IsWindowVisible(window)) {
+      search->found = window;
+      return FALSE;
+    }
+    return TRUE;
+  }
+
+  void Run() {
+    while (!stop_ && !cancelled_) {
+      Search search{GetCurrentProcessId(), nullptr};
+      EnumWindows(Visit, reinterpret_cast<LPARAM>(&search));
+      if (search.found != nullptr) {
+        PostMessageA(search.found, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        cancelled_ = true;
+      }
+      Sleep(50);
+    }
+  }
+
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> cancelled_{false};
+  std::thread thread_;
+};
+
+TEST(BrowseForFolder, CancelledPickerGivesAnEmptyText) {
+  PickerCanceller canceller;
+  const std::string picked = BrowseForFolder("\xC2\xFB\xE1\xE5\xF0\xE8\xF2\xE5 \xEA\xE0\xF2\xE0\xEB\xEE\xE3");  // Выберите каталог
+  EXPECT_TRUE(canceller.Cancelled());
+  EXPECT_EQ(picked, "");
+}
+
+TEST(ShellOpen, ReportsTheShellsResultForAMissingFile) {
+  // ShellExecute's results of 32 and below are errors; a missing file is one of them.
+  EXPECT_LE(ShellOpen("C:\\no\\such\\file.xyz", "", "open"), 32);
+}
+
+}  // namespace

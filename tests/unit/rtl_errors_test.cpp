@@ -1,0 +1,26 @@
+#include "rtl/Errors.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FormatText, ReplacesTheFirstPlaceholderOnly) {
+  EXPECT_EQ(rtl::FormatText(rtl::kCannotOpenFile, "C:\\a.txt"), "Cannot open file C:\\a.txt");
+  EXPECT_EQ(rtl::FormatText("%s and %s", "x"), "x and %s");
+  EXPECT_EQ(rtl::FormatText(rtl::kListIndexOutOfBounds, -3), "List index out of bounds (-3)");
+  EXPECT_EQ(rtl::FormatText("no placeholder", "x"), "no placeholder");
+}
+
+TEST(Errors, EachThrowCarriesItsKindAndText) {
+  EXPECT_THROW(rtl::ThrowReadError(), rtl::EReadError);
+  EXPECT_THROW(rtl::ThrowWriteError(), rtl::EWriteError);
+  EXPECT_THROW(rtl::ThrowOutOfMemory(), rtl::EOutOfMemory);
+  try {
+    rtl::ThrowListIndexError(7);
+  } catch (const rtl::EListError& e) {
+    EXPECT_EQ(e.Message(), "List index out of bounds (7)");
+    EXPECT_STREQ(e.what(), "List index out of bounds (7)");
+  }
+}
+
+}  // namespace

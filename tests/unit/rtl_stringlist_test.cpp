@@ -1,0 +1,83 @@
+#include "rtl/StringList.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rtl/Errors.h"
+#include "rtl/TextRoutines.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct SplitCase {
+  std::string text;
+  Lines lines;
+};
+
+class SetTextTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SetTextTest, SplitsIntoLines) {
+  rtl::TStringList list;
+  list.Add("stale");
+  list.SetText(GetParam().text);
+  EXPECT_EQ(list.Items(), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SetTextTest,
+    ::testing::Values(SplitCase{"a\r\nb\r\n", {"a", "b"}}, SplitCase{"a\n\rb", {"a", "", "b"}},
+                      SplitCase{"a\rb\nc", {"a", "b", "c"}}, SplitCase{"a", {"a"}}, SplitCase{"", {}},
+                      SplitCase{"\r\n", {""}}, SplitCase{"a\n\n", {"a", ""}}, SplitCase{"\n\nx", {"", "", "x"}},
+                      SplitCase{"a\r\r\nb", {"a", "", "b"}},
+                      SplitCase{std::string("one\r\ntw\0o\r\nthree", 16), {"one", "tw"}},
+                      SplitCase{std::string("\0abc", 4), {}}, SplitCase{" x = y \r\n", {" x = y "}}));
+
+TEST(StringList, IndexOutsideTheListIsAListError) {
+  rtl::TStringList list;
+  list.SetText("a\nb");
+  EXPECT_EQ(list[1], "b");
+  EXPECT_EQ(list.Count(), 2);
+  try {
+    (void)list[2];
+    ADD_FAILURE() << "no error";
+  } catch (const rtl::EListError& e) {
+    EXPECT_EQ(e.Message(), "List index out of bounds (2)");
+  }
+  EXPECT_THROW((void)list[-1], rtl::EListError);
+}
+
+std::string Ansi(const std::string& utf8) {
+  std::string out;
+  EXPECT_TRUE(rtl::Utf8ToCp1251(utf8, out));
+  return out;
+}
+
+struct ValueCase {
+  std::string text;
+  std::string key;
+  std::string value;
+};
+
+class ValuesTest : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(ValuesTest, FindsTheFirstLineWithTheKey) {
+  rtl::TStringList list;
+  list.SetText(GetParam().text);
+  EXPECT_EQ(list.Values(GetParam().key), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ValuesTest,
+    ::testing::Values(ValueCase{Ansi("NAME=Игра\r\n"), "name", Ansi("Игра")},
+                      ValueCase{"name = x", "name", ""},  // the key is the text before "=", spaces included
+                      ValueCase{"name = x", "name ", " x"},
+                      ValueCase{"name=first\r\nname=second", "name", "first"},
+                      ValueCase{"name\r\nname=x", "name", "x"},   // a line without "=" never matches
+                      ValueCase{"dir_install=a=b", "dir_install", "a=b"},
+                      ValueCase{"other=1", "name", ""}, ValueCase{"=v", "", "v"},
+                      ValueCase{Ansi("ИМЯ=1"), Ansi("имя"), "1"}));
+
+}  // namespace

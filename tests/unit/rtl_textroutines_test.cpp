@@ -1,0 +1,63 @@
+#include "rtl/TextRoutines.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string Ansi(const std::string& utf8) {
+  std::string out;
+  EXPECT_TRUE(rtl::Utf8ToCp1251(utf8, out)) << utf8;
+  return out;
+}
+
+TEST(AnsiLowerCase, LowersLatinAndCyrillicIncludingYo) {
+  EXPECT_EQ(rtl::AnsiLowerCase("Options.Setup.TXT"), "options.setup.txt");
+  EXPECT_EQ(rtl::AnsiLowerCase(Ansi("ИГРА Ёлка АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ")),
+            Ansi("игра ёлка абвгдежзийклмнопрстуфхцчшщъыьэюя"));
+  EXPECT_EQ(rtl::AnsiLowerCase(Ansi("уже строчные 123 {}\\")), Ansi("уже строчные 123 {}\\"));
+  EXPECT_EQ(rtl::AnsiLowerCase(std::string("A\0B", 3)), std::string("a\0b", 3));
+}
+
+TEST(AnsiSameText, IgnoresCaseOnly) {
+  EXPECT_TRUE(rtl::AnsiSameText(Ansi("Имя"), Ansi("иМЯ")));
+  EXPECT_TRUE(rtl::AnsiSameText("NAME", "name"));
+  EXPECT_FALSE(rtl::AnsiSameText("name ", "name"));
+  EXPECT_FALSE(rtl::AnsiSameText(Ansi("е"), Ansi("ё")));
+}
+
+struct ReplaceCase {
+  const char* s;
+  const char* from;
+  const char* to;
+  const char* expected;
+};
+
+class StringReplaceAllTest : public ::testing::TestWithParam<ReplaceCase> {};
+
+TEST_P(StringReplaceAllTest, ReplacesEveryOccurrenceLeftToRight) {
+  const ReplaceCase& c = GetParam();
+  EXPECT_EQ(rtl::StringReplaceAll(c.s, c.from, c.to), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StringReplaceAllTest,
+                         ::testing::Values(ReplaceCase{"{pfile}{name}", "{name}", "X", "{pfile}X"},
+                                           ReplaceCase{"a/b/c", "/", "\\", "a\\b\\c"},
+                                           ReplaceCase{"aaa", "a", "aa", "aaaaaa"},  // inserted text not rescanned
+                                           ReplaceCase{"aaaa", "aa", "b", "bb"},
+                                           ReplaceCase{"abc", "", "x", "abc"},
+                                           ReplaceCase{"", "a", "b", ""}));
+
+TEST(Cp1251, RoundTripsThroughUtf8) {
+  const std::string ansi = Ansi("Установка  программы: ё, Ё, №");
+  EXPECT_EQ(ansi.size(), 29u);
+  EXPECT_EQ(rtl::Cp1251ToUtf8(ansi), "Установка  программы: ё, Ё, №");
+  EXPECT_EQ(Ansi("Игра"), "\xC8\xE3\xF0\xE0");
+}
+
+TEST(Cp1251, RefusesCharactersWithoutACodePage1251Form) {
+  std::string out;
+  EXPECT_FALSE(rtl::Utf8ToCp1251("日本", out));
+  EXPECT_FALSE(rtl::Utf8ToCp1251("\xFF\xFE", out));  // not UTF-8
+}
+
+}  // namespace
