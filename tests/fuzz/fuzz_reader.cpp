@@ -1,0 +1,64 @@
+// Fuzzes the archive reader: any bytes as an archive file, opened, looked up and extracted
+// both ways. ExtractEntry and CopyEntryTo must agree byte for byte.
+#include <cstdlib>
+
+#include "archive/DatPack.h"
+#include "rtl/Errors.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+namespace {
+
+// Bounds the work per input: a small file can name many large runs past its end.
+constexpr int64_t kMaxExtractedPerInput = 8 * 1024 * 1024;
+
+void ExtractAll() {
+  int64_t budget = kMaxExtractedPerInput;
+  for (int i = 0; i < DatPack.Count && budget > 0; ++i) {
+    const TData& entry = EntryAt(i);
+    if (entry.Size > fuzz_support::kMaxExtractedEntry) continue;
+    budget -= entry.Size;
+    rtl::TMemoryStream whole;
+    rtl::TMemoryStream streamed;
+    try {
+      ExtractEntry(whole, i);
+    } catch (const rtl::Exception&) {
+      // Offsets and sizes of 2^31 or more fail both ways.
+      bool failed = false;
+      try {
+        CopyEntryTo(streamed, i, nullptr);
+      } catch (const rtl::Exception&) {
+        failed = true;
+      }
+      if (!failed) std::abort();
+      continue;
+    }
+    CopyEntryTo(streamed, i, nullptr);
+    if (whole.ToString() != streamed.ToString() || whole.Size() != entry.Size) std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz_support::SilenceMessages();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz_support::WriteInput(data, size);
+  try {
+    OpenArchive(fuzz_support::InputPath());
+  } catch (const rtl::Exception&) {
+    if (DatPack.Stream || DatPack.Entries || DatPack.Count != 0) std::abort();  // a failed open closes
+    return 0;
+  }
+  if (DatPack.Count != static_cast<int32_t>(DatPack.Entries->size())) std::abort();
+  for (const char* name : {"options.setup.txt", "OPTIONS.SETUP.TXT", "", "a", "bin\\game.exe"}) {
+    const int index = FindEntry(name);
+    if (index < -1 || index >= DatPack.Count) std::abort();
+  }
+  ExtractAll();
+  CloseArchive();
+  if (FindEntry("a") != -1 || DatPack.Count != 0) std::abort();
+  return 0;
+}
