@@ -365,6 +365,11 @@ struct StreamCase {
   int callbacks;
 };
 
+std::ostream& operator<<(std::ostream& os, const StreamCase& c) {
+  os << "size " << c.size << (c.scrambled ? " scrambled" : " plain");
+  return os;
+}
+
 class CopyEntryToTest : public DatPackTest, public ::testing::WithParamInterface<StreamCase> {};
 
 TEST_P(CopyEntryToTest, WritesExtractEntrysBytesInChunks) {

@@ -10,6 +10,11 @@ struct ExpandCase {
   const char* expected;
 };
 
+std::ostream& operator<<(std::ostream& os, const ExpandCase& c) {
+  os << ::testing::PrintToString(std::string(c.name)) << " under " << ::testing::PrintToString(std::string(c.base));
+  return os;
+}
+
 class ExpandRelativePathTest : public ::testing::TestWithParam<ExpandCase> {};
 
 TEST_P(ExpandRelativePathTest, GivesTheFullPath) {
@@ -40,6 +45,11 @@ struct SplitCase {
   const char* head;
   const char* rest;
 };
+
+std::ostream& operator<<(std::ostream& os, const SplitCase& c) {
+  os << ::testing::PrintToString(std::string(c.s)) << " at " << ::testing::PrintToString(std::string(c.sep));
+  return os;
+}
 
 class SplitFirstTest : public ::testing::TestWithParam<SplitCase> {};
 

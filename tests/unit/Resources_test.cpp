@@ -110,6 +110,11 @@ struct StripCase {
   const char* expected;
 };
 
+std::ostream& operator<<(std::ostream& os, const StripCase& c) {
+  os << ::testing::PrintToString(std::string(c.name)) << " under " << ::testing::PrintToString(std::string(c.base));
+  return os;
+}
+
 class StripBaseDirTest : public ::testing::TestWithParam<StripCase> {};
 
 TEST_P(StripBaseDirTest, DropsAsManyLeadingCharactersAsBaseHas) {

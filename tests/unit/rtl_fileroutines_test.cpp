@@ -18,6 +18,11 @@ struct PathCase {
   const char* noExt;     // RemoveFileExt
 };
 
+std::ostream& operator<<(std::ostream& os, const PathCase& c) {
+  os << ::testing::PrintToString(std::string(c.path));
+  return os;
+}
+
 class PathSplitTest : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(PathSplitTest, SplitsAtTheLastBackslashOrColon) {

@@ -17,6 +17,11 @@ struct SplitCase {
   Lines lines;
 };
 
+std::ostream& operator<<(std::ostream& os, const SplitCase& c) {
+  os << ::testing::PrintToString(c.text);
+  return os;
+}
+
 class SetTextTest : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SetTextTest, SplitsIntoLines) {
@@ -60,6 +65,11 @@ struct ValueCase {
   std::string key;
   std::string value;
 };
+
+std::ostream& operator<<(std::ostream& os, const ValueCase& c) {
+  os << ::testing::PrintToString(c.key) << " in " << ::testing::PrintToString(c.text);
+  return os;
+}
 
 class ValuesTest : public ::testing::TestWithParam<ValueCase> {};
 

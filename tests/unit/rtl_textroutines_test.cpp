@@ -32,6 +32,11 @@ struct ReplaceCase {
   const char* expected;
 };
 
+std::ostream& operator<<(std::ostream& os, const ReplaceCase& c) {
+  os << ::testing::PrintToString(std::string(c.s)) << " " << c.from << " -> " << c.to;
+  return os;
+}
+
 class StringReplaceAllTest : public ::testing::TestWithParam<ReplaceCase> {};
 
 TEST_P(StringReplaceAllTest, ReplacesEveryOccurrenceLeftToRight) {
