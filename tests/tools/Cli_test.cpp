@@ -1,0 +1,178 @@
+// The command line, in-process through RunMkdat and, for exit codes and streams, as the
+// real program.
+#include "tools/mkdat/Cli.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "archive/DatWriter.h"
+#include "tests/tools/TempTree.h"
+
+namespace fs = std::filesystem;
+using mkdat_test::ReadFile;
+using mkdat_test::TempTree;
+
+namespace {
+
+struct Outcome {
+  int code = -1;
+  std::string out, err;
+};
+
+Outcome InProcess(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  Outcome o;
+  o.code = mkdat::RunMkdat(args, out, err);
+  o.out = out.str();
+  o.err = err.str();
+  return o;
+}
+
+std::string Quoted(const std::string& arg) {
+  std::string q = "'";
+  for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Runs the mkdat program, optionally as the unprivileged user "nobody".
+Outcome Program(const TempTree& t, const std::vector<std::string>& args, bool asNobody = false) {
+  std::string command = asNobody ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
+  command += Quoted(MKDAT_PROGRAM);
+  for (const std::string& a : args) command += " " + Quoted(a);
+  command += " >" + Quoted(t.Path("stdout")) + " 2>" + Quoted(t.Path("stderr")) + " </dev/null";
+  const int status = std::system(command.c_str());
+  Outcome o;
+  o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  o.out = ReadFile(t.Path("stdout"));
+  o.err = ReadFile(t.Path("stderr"));
+  fs::remove(t.Path("stdout"));
+  fs::remove(t.Path("stderr"));
+  return o;
+}
+
+TEST(Cli, HelpAndVersionSucceedOnStdout) {
+  TempTree t;
+  for (const char* flag : {"--help", "-h"}) {
+    const Outcome o = Program(t, {flag});
+    EXPECT_EQ(o.code, 0);
+    EXPECT_EQ(o.out.rfind("Usage:\n  mkdat pack SOURCE_DIR -o OUT.dat", 0), 0u) << o.out;
+    EXPECT_NE(o.out.find("Symbolic links are followed"), std::string::npos);
+    EXPECT_EQ(o.err, "");
+  }
+  const Outcome v = Program(t, {"--version"});
+  EXPECT_EQ(v.code, 0);
+  EXPECT_EQ(v.out.rfind("mkdat ", 0), 0u);
+}
+
+TEST(Cli, BadCommandLinesExitWithTwoAndSayWhy) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  for (const Case& c : {Case{{}, "mkdat: no command (see mkdat --help)\n"},
+                        Case{{"frobnicate"}, "mkdat: unknown command frobnicate (see mkdat --help)\n"},
+                        Case{{"pack", "dir"}, "mkdat: pack needs SOURCE_DIR and -o OUT.dat (see mkdat --help)\n"},
+                        Case{{"pack", "dir", "-o"}, "mkdat: -o needs a value (see mkdat --help)\n"},
+                        Case{{"pack", "dir", "-o", "x", "--fast"}, "mkdat: unknown option --fast (see mkdat --help)\n"},
+                        Case{{"verify"}, "mkdat: verify needs ARCHIVE (see mkdat --help)\n"},
+                        Case{{"extract", "a.dat"}, "mkdat: extract needs ARCHIVE and DIR (see mkdat --help)\n"}}) {
+    const Outcome o = InProcess(c.args);
+    EXPECT_EQ(o.code, 2) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(o.err, c.message);
+    EXPECT_EQ(o.out, "");
+  }
+}
+
+TEST(Cli, PacksListsVerifiesAndExtracts) {
+  TempTree t;
+  t.Write("src/docs/Прочти меня.txt", "read me");
+  t.Write("src/bin/tool.bin", std::string("\0\1\2", 3));
+  const std::string archive = t.Path("Демо.dat");
+  const Outcome pack = Program(t, {"pack", t.Path("src"), "-o", archive, "--name=Демо-программа",
+                                   "--dir-install", "{pfile}{name}", "--scramble"});
+  EXPECT_EQ(pack.code, 0) << pack.err;
+  EXPECT_EQ(pack.err, "");  // not a terminal: no progress line
+  EXPECT_EQ(pack.out, archive + ": 3 entries, " + std::to_string(fs::file_size(archive)) + " bytes\n");
+
+  const Outcome list = Program(t, {"list", archive});
+  EXPECT_EQ(list.code, 0);
+  EXPECT_EQ(list.out,
+            "    0           48 scrambled options.setup.txt\n"
+            "    1            3 scrambled bin\\tool.bin\n"
+            "    2            7 scrambled docs\\Прочти меня.txt\n");
+
+  const Outcome verify = Program(t, {"verify", archive});
+  EXPECT_EQ(verify.code, 0);
+  EXPECT_EQ(verify.out, archive + ": OK, 3 entries, " + std::to_string(fs::file_size(archive)) + " bytes\n");
+
+  const Outcome extract = Program(t, {"extract", archive, t.Path("x")});
+  EXPECT_EQ(extract.code, 0) << extract.err;
+  EXPECT_EQ(ReadFile(t.Path("x/docs/Прочти меня.txt")), "read me");
+}
+
+TEST(Cli, QuietPackPrintsNothing) {
+  TempTree t;
+  t.Write("src/a", "a");
+  const Outcome o = Program(t, {"pack", t.Path("src"), "-o", t.Path("a.dat"), "-q", "--name", "A"});
+  EXPECT_EQ(o.code, 0);
+  EXPECT_EQ(o.out + o.err, "");
+}
+
+TEST(Cli, PackErrorsNameTheFileOnStderrAndLeaveNoArchive) {
+  TempTree t;
+  t.Write("src/good.txt", "g");
+  const std::string bad = t.Write("src/日本.txt", "x");
+  t.MakeFolder("src/empty");
+  const Outcome o = Program(t, {"pack", t.Path("src"), "-o", t.Path("out.dat")});
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "mkdat: warning: " + t.Path("src/empty") +
+                       ": folder without files, left out (the archive stores files only)\n"
+                       "mkdat: " + bad + ": the name has a character that code page 1251 cannot represent\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.Root()), fs::directory_iterator()), 1);
+}
+
+TEST(Cli, UnreadableFileIsAnErrorBeforeAnyOutput) {
+  // Root reads every file, so the program runs as "nobody" when the test runs as root.
+  const bool root = ::geteuid() == 0;
+  if (root && std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setpriv";
+  TempTree t;
+  fs::permissions(t.Root(), fs::perms::all);
+  const std::string secret = t.Write("src/secret.txt", "x");
+  t.Write("src/open.txt", "x");
+  fs::permissions(t.Path("src"), fs::perms::all);
+  fs::permissions(secret, fs::perms::none);
+  const Outcome o = Program(t, {"pack", t.Path("src"), "-o", t.Path("out.dat")}, root);
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.err, "mkdat: " + secret + ": cannot be read: Permission denied\n");
+  EXPECT_FALSE(fs::exists(t.Path("out.dat")));
+}
+
+TEST(Cli, VerifyExitsWithOneAndSaysWhereTheArchiveIsBroken) {
+  TempTree t;
+  const std::string good = dat::BuildArchive({{"options.setup.txt", "name=x", false}, {"a", "abc", false}});
+  const std::string archive = t.Write("broken.dat", good.substr(0, good.size() - 4));
+  const Outcome o = Program(t, {"verify", archive});
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.out, "");
+  const int64_t second = 15 + 6 + 3 + 27;
+  EXPECT_EQ(o.err, "mkdat: " + archive + ": error: entry 1 (record at byte " + std::to_string(second) +
+                       "): the record is cut short: it needs 11 bytes, the file ends after 7\n"
+                       "mkdat: " + archive + ": broken\n");
+  const Outcome list = Program(t, {"list", archive});
+  EXPECT_EQ(list.code, 1);
+  EXPECT_EQ(list.out, "    0            6 plain     options.setup.txt\n");
+}
+
+TEST(Cli, MissingArchiveIsAnError) {
+  TempTree t;
+  const Outcome o = InProcess({"list", t.Path("none.dat")});
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.err, "mkdat: cannot open " + t.Path("none.dat") + ": No such file or directory\n");
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+#include "tools/mkdat/Extractor.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "archive/DatWriter.h"
+#include "tests/tools/TempTree.h"
+
+namespace fs = std::filesystem;
+using mkdat::ExtractArchive;
+using mkdat_test::ReadFile;
+using mkdat_test::TempTree;
+
+namespace {
+
+class Extract : public ::testing::Test {
+ protected:
+  mkdat::ExtractResult Run(const std::vector<dat::MemoryEntry>& entries) {
+    return RunBytes(dat::BuildArchive(entries));
+  }
+  mkdat::ExtractResult RunBytes(const std::string& bytes) {
+    const std::string archive = t.Write("a.dat", bytes);
+    return ExtractArchive(archive, dest, warnings, errors);
+  }
+  // Every file under the temp root other than the archive, by relative path.
+  std::vector<std::string> FilesOutsideDest() const {
+    std::vector<std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(t.Root()))
+      if (e.is_regular_file() && e.path().filename() != "a.dat" && e.path().string().rfind(dest, 0) != 0)
+        found.push_back(e.path().string());
+    return found;
+  }
+  TempTree t;
+  std::string dest = t.Path("out");
+  std::vector<std::string> warnings, errors;
+};
+
+TEST_F(Extract, SkipsUnsafeNamesAndWritesTheRest) {
+  const auto result = Run({{"options.setup.txt", "name=x", false},
+                           {"..\\evil.txt", "e", false},
+                           {"sub\\..\\..\\evil2.txt", "e", false},
+                           {"C:\\evil3.txt", "e", false},
+                           {"\\evil4.txt", "e", false},
+                           {"/tmp/evil5.txt", "e", false},
+                           {"CON", "e", false},
+                           {"sub\\deep\\file.txt", "deep", true},
+                           {"sub/other.txt", "other", false}});
+  EXPECT_EQ(result.written, 3u);
+  EXPECT_EQ(result.skipped, 6u);
+  EXPECT_EQ(warnings.size(), 6u);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(ReadFile(dest + "/sub/deep/file.txt"), "deep");
+  EXPECT_EQ(ReadFile(dest + "/sub/other.txt"), "other");
+  EXPECT_TRUE(FilesOutsideDest().empty());
+  EXPECT_FALSE(fs::exists("/tmp/evil5.txt"));
+}
+
+TEST_F(Extract, DoesNotFollowALinkPlantedInTheFolder) {
+  TempTree elsewhere;
+  fs::create_directories(dest);
+  fs::create_directory_symlink(elsewhere.Root(), dest + "/sub");
+  fs::create_symlink(elsewhere.Path("target.txt"), dest + "/file.txt");
+  Run({{"sub\\planted.txt", "x", false}, {"file.txt", "y", false}, {"ok.txt", "z", false}});
+  EXPECT_EQ(errors.size(), 2u) << ::testing::PrintToString(errors);
+  EXPECT_TRUE(fs::is_empty(elsewhere.Root()));
+  EXPECT_EQ(ReadFile(dest + "/ok.txt"), "z");
+}
+
+TEST_F(Extract, TheLaterOfTwoEqualNamesStays) {
+  Run({{"a.txt", "first", false}, {"a.txt", "second", false}});
+  EXPECT_EQ(ReadFile(dest + "/a.txt"), "second");
+}
+
+TEST_F(Extract, ReportsAnEntryWhoseBytesAreNotInTheFile) {
+  const std::string records = dat::EncodeRecord("ok.txt", 2, 15, 0) + dat::EncodeRecord("gone.txt", 500, 15, 0);
+  const auto result = RunBytes(dat::EncodeHeader(17) + "ok" + records);
+  EXPECT_EQ(result.written, 1u);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("gone.txt"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dest + "/gone.txt"));
+}
+
+TEST_F(Extract, WritesNothingFromABrokenDirectory) {
+  const std::string archive = dat::BuildArchive({{"a.txt", "a", false}, {"b.txt", "b", false}});
+  RunBytes(archive.substr(0, archive.size() - 1));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("cut short"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dest));
+}
+
+}  // namespace

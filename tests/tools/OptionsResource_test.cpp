@@ -1,0 +1,84 @@
+#include "tools/mkdat/OptionsResource.h"
+
+#include <gtest/gtest.h>
+
+#include "rtl/Errors.h"
+#include "rtl/StringList.h"
+#include "tests/tools/TempTree.h"
+
+using mkdat::BuildOptionsResource;
+using mkdat::OptionFlags;
+using mkdat_test::Ansi;
+
+namespace {
+
+const std::string kGame = "\xC8\xE3\xF0\xE0";  // Игра in code page 1251
+
+struct MergeCase {
+  const char* what;
+  std::optional<std::string> name;
+  std::optional<std::string> dirInstall;
+  std::optional<std::string> file;
+  std::optional<std::string> expected;
+};
+
+void PrintTo(const MergeCase& c, std::ostream* os) { *os << c.what; }
+
+class BuildOptions : public ::testing::TestWithParam<MergeCase> {};
+
+TEST_P(BuildOptions, GivesTheExpectedBytes) {
+  const MergeCase& c = GetParam();
+  OptionFlags flags;
+  flags.name = c.name;
+  flags.dirInstall = c.dirInstall;
+  EXPECT_EQ(BuildOptionsResource(flags, c.file), c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BuildOptions,
+    ::testing::Values(
+        MergeCase{"neither flags nor file", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        MergeCase{"both flags", kGame, std::string("{pfile}{name}"), std::nullopt,
+                  "name=" + kGame + "\r\ndir_install={pfile}{name}\r\n"},
+        MergeCase{"one flag", std::nullopt, std::string("{cur}data"), std::nullopt, std::string("dir_install={cur}data\r\n")},
+        MergeCase{"a code page 1251 file is kept byte for byte", std::nullopt, std::nullopt,
+                  "name=" + kGame + "\ndir_install=x", "name=" + kGame + "\ndir_install=x"},
+        MergeCase{"a UTF-8 file is converted", std::nullopt, std::nullopt,
+                  std::string("name=\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0\r\n"), "name=" + kGame + "\r\n"},
+        MergeCase{"a byte-order mark is dropped", std::nullopt, std::nullopt, std::string("\xEF\xBB\xBFname=a\r\n"),
+                  std::string("name=a\r\n")},
+        MergeCase{"flags replace the file's lines of their keys, case-blind, other lines stay", kGame,
+                  std::nullopt, std::string("NAME=old\ndir_install={cur}\nextra=1\nname=older"),
+                  "name=" + kGame + "\r\ndir_install={cur}\r\nextra=1\r\n"}));
+
+TEST(BuildOptionsErrors, LineBreakInAFlagValueIsRefused) {
+  for (const std::string bad : {"a\r\nb", "a\nb", "a\rb"}) {
+    OptionFlags flags;
+    flags.name = bad;
+    try {
+      BuildOptionsResource(flags, std::nullopt);
+      ADD_FAILURE() << "accepted a line break";
+    } catch (const rtl::Exception& e) {
+      EXPECT_EQ(e.Message(), "--name: the value may not hold a line break");
+    }
+  }
+}
+
+TEST(BuildOptionsErrors, UnrepresentableUtf8FileIsRefused) {
+  OptionFlags none;
+  // "name=日本" is well-formed UTF-8 with characters outside code page 1251.
+  EXPECT_THROW(BuildOptionsResource(none, std::string("name=\xE6\x97\xA5\xE6\x9C\xAC")), rtl::Exception);
+}
+
+TEST(BuildOptionsResult, InstallerReadsTheFlagValues) {
+  OptionFlags flags;
+  flags.name = Ansi("Демо-программа");
+  flags.dirInstall = "{pfile}{name}";
+  rtl::TStringList lines;
+  lines.SetText(*BuildOptionsResource(flags, std::string("name=other\nkeep=1\n")));
+  EXPECT_EQ(lines.Values("name"), Ansi("Демо-программа"));
+  EXPECT_EQ(lines.Values("dir_install"), "{pfile}{name}");
+  EXPECT_EQ(lines.Values("keep"), "1");
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+#include "tools/mkdat/Packer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "archive/DatFormat.h"
+#include "archive/DatPack.h"
+#include "archive/DatWriter.h"
+#include "archive/Resources.h"
+#include "rtl/Messages.h"
+#include "rtl/StringList.h"
+#include "tests/tools/TempTree.h"
+#include "tools/mkdat/ArchiveInspector.h"
+#include "tools/mkdat/Extractor.h"
+
+namespace fs = std::filesystem;
+using mkdat::PackDirectory;
+using mkdat::PackError;
+using mkdat::PackRequest;
+using mkdat_test::Ansi;
+using mkdat_test::ReadFile;
+using mkdat_test::TempTree;
+
+namespace {
+
+class Pack : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    src = out.MakeFolder("src");
+    files = {{"bin/game.exe", std::string("MZ\0\x01\xFF", 5) + std::string(3 << 20, '\x5A')},
+             {"docs/Прочти меня.txt", "\xCF\xF0\xE8\xE2\xE5\xF2\r\n"},
+             {"empty.dat", ""},
+             {"a.txt", "alpha"}};
+    for (const auto& [name, bytes] : files) out.Write("src/" + name, bytes);
+  }
+
+  PackRequest Request(const std::string& archive) const {
+    PackRequest r;
+    r.sourceDir = src;
+    r.outputPath = out.Path(archive);
+    r.name = "Игра";
+    r.dirInstall = "{pfile}{name}";
+    return r;
+  }
+
+  // Every file of the folder, by relative path.
+  static std::map<std::string, std::string> Contents(const fs::path& root) {
+    std::map<std::string, std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+      if (e.is_regular_file()) found[fs::relative(e.path(), root).string()] = ReadFile(e.path().string());
+    return found;
+  }
+
+  bool NothingBesideTheSource() const {
+    return std::distance(fs::directory_iterator(out.Root()), fs::directory_iterator()) == 1;
+  }
+
+  TempTree out;
+  std::string src;
+  std::map<std::string, std::string> files;
+  std::vector<std::string> warnings;
+};
+
+TEST_F(Pack, RoundTripsByteExactScrambledAndPlain) {
+  for (const bool scramble : {false, true}) {
+    PackRequest r = Request(scramble ? "s.dat" : "p.dat");
+    r.scramble = scramble;
+    const auto result = PackDirectory(r, warnings);
+    EXPECT_EQ(result.entries, files.size() + 1);
+
+    rtl::TMemoryStream bytes;
+    bytes.WriteBuffer(ReadFile(r.outputPath).data(), static_cast<int64_t>(fs::file_size(r.outputPath)));
+    const mkdat::ArchiveReport report = mkdat::InspectArchive(bytes);
+    EXPECT_FALSE(report.HasErrors());
+    EXPECT_TRUE(report.findings.empty());
+    ASSERT_EQ(report.entries.size(), files.size() + 1);
+    EXPECT_EQ(report.entries[0].name, "options.setup.txt");
+    for (const auto& e : report.entries) EXPECT_EQ(e.Scrambled(), scramble) << e.name;
+
+    std::vector<std::string> errors;
+    const std::string dest = out.Path(scramble ? "xs" : "xp");
+    mkdat::ExtractArchive(r.outputPath, dest, warnings, errors);
+    EXPECT_TRUE(errors.empty());
+    auto extracted = Contents(dest);
+    EXPECT_EQ(extracted["options.setup.txt"], "name=" + Ansi("Игра") + "\r\ndir_install={pfile}{name}\r\n");
+    extracted.erase("options.setup.txt");
+    EXPECT_EQ(extracted, files);
+  }
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(Pack, ProducesWhatTheInstallersReaderReads) {
+  PackRequest r = Request("game.dat");
+  r.scramble = true;
+  PackDirectory(r, warnings);
+  std::vector<std::string> shown;
+  rtl::SetMessageHandler([&shown](const std::string& text) { shown.push_back(text); });
+  ASSERT_TRUE(OpenArchive(r.outputPath));
+  const std::unique_ptr<rtl::TStringList> options(LoadStrings("options.setup.txt"));
+  EXPECT_EQ(options->Values("name"), Ansi("Игра"));
+  EXPECT_EQ(options->Values("dir_install"), "{pfile}{name}");
+  ASSERT_EQ(DatPack.Count, 5);
+  EXPECT_EQ(EntryAt(1).Name, "a.txt");
+  rtl::TMemoryStream exe;
+  ExtractEntry(exe, 2);
+  EXPECT_EQ(EntryAt(2).Name, "bin\\game.exe");
+  EXPECT_EQ(exe.ToString(), files["bin/game.exe"]);
+  CloseArchive();
+  rtl::SetMessageHandler({});
+  EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(Pack, IsDeterministic) {
+  PackDirectory(Request("one.dat"), warnings);
+  // Touching the files changes their times, not the archive.
+  fs::last_write_time(src + "/a.txt", fs::file_time_type::clock::now() + std::chrono::hours(1));
+  PackDirectory(Request("two.dat"), warnings);
+  EXPECT_EQ(ReadFile(out.Path("one.dat")), ReadFile(out.Path("two.dat")));
+}
+
+TEST_F(Pack, ReplacesAnExistingArchiveOnlyWhenComplete) {
+  const std::string archive = out.Write("game.dat", "old");
+  PackDirectory(Request("game.dat"), warnings);
+  EXPECT_NE(ReadFile(archive), "old");
+
+  out.Write("old.dat", "old");
+  out.Write("src/bad\xC0\xAF.txt", "x");
+  EXPECT_THROW(PackDirectory(Request("old.dat"), warnings), PackError);
+  EXPECT_EQ(ReadFile(out.Path("old.dat")), "old");
+}
+
+TEST_F(Pack, LeavesNoFileBehindOnFailure) {
+  struct Case {
+    const char* what;
+    std::function<void(const TempTree&, PackRequest&)> spoil;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"a name code page 1251 cannot hold", [](const TempTree& t, PackRequest&) { t.Write("src/日本.txt", "x"); },
+       "cannot represent"},
+      {"a flag code page 1251 cannot hold", [](const TempTree&, PackRequest& r) { r.name = "日本"; },
+       "--name: the text has a character that code page 1251 cannot represent"},
+      {"the output folder is missing",
+       [](const TempTree& t, PackRequest& r) { r.outputPath = t.Path("no/such/x.dat"); }, "its folder does not exist"},
+      {"the output inside the source",
+       [](const TempTree& t, PackRequest& r) { r.outputPath = t.Path("src/bin/x.dat"); },
+       "lies inside the source folder"},
+  };
+  for (const Case& c : cases) {
+    TempTree t;
+    for (const auto& [name, bytes] : files) t.Write("src/" + name, bytes);
+    PackRequest r = Request("unused.dat");
+    r.sourceDir = t.Path("src");
+    r.outputPath = t.Path("game.dat");
+    c.spoil(t, r);
+    try {
+      PackDirectory(r, warnings);
+      ADD_FAILURE() << c.what << ": packed";
+    } catch (const PackError& e) {
+      EXPECT_NE(e.Message().find(c.says), std::string::npos) << c.what << ": " << e.Message();
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(t.Root()), fs::directory_iterator()), 1) << c.what;
+    EXPECT_FALSE(fs::exists(t.Path("src/bin/x.dat"))) << c.what;
+  }
+}
+
+TEST_F(Pack, RemovesItsTemporaryFileWhenAFileShrinksWhilePacked) {
+  out.Write("old.dat", "old");
+  // Once a.txt is in, docs\Прочти меня.txt loses its bytes behind the scan's back.
+  auto shrink = [this](const mkdat::PackProgress& p) {
+    if (p.filesDone == 2) fs::resize_file(src + "/docs/Прочти меня.txt", 1);
+  };
+  try {
+    PackDirectory(Request("old.dat"), warnings, shrink);
+    FAIL() << "packed a file that shrank";
+  } catch (const PackError& e) {
+    EXPECT_EQ(e.Message(), src + "/docs/Прочти меня.txt: the file became shorter while it was packed");
+  }
+  EXPECT_EQ(ReadFile(out.Path("old.dat")), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(out.Root()), fs::directory_iterator()), 2);
+}
+
+TEST_F(Pack, RefusesMoreThanTwoGibibytesBeforeWriting) {
+  // Sparse files: the scan sees their size, the disk holds nothing.
+  fs::resize_file(out.Write("src/big1.bin", ""), int64_t{1} << 30);
+  fs::resize_file(out.Write("src/big2.bin", ""), int64_t{1} << 30);
+  try {
+    PackDirectory(Request("big.dat"), warnings);
+    FAIL() << "packed over 2 GiB";
+  } catch (const PackError& e) {
+    EXPECT_NE(e.Message().find("the archive format holds at most 2147483632 bytes (2 GiB)"), std::string::npos)
+        << e.Message();
+  }
+  EXPECT_TRUE(NothingBesideTheSource());
+}
+
+TEST_F(Pack, WarnsWithoutAnyOptions) {
+  PackRequest r = Request("game.dat");
+  r.name.reset();
+  r.dirInstall.reset();
+  PackDirectory(r, warnings);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("no options.setup.txt"), std::string::npos);
+}
+
+TEST_F(Pack, MergesTheOptionsFileWithTheFlags) {
+  out.Write("src/OPTIONS.SETUP.TXT", "name=old\r\nlicense=yes\r\n");
+  PackRequest r = Request("game.dat");
+  r.dirInstall.reset();
+  PackDirectory(r, warnings);
+  std::vector<std::string> errors;
+  mkdat::ExtractArchive(r.outputPath, out.Path("x"), warnings, errors);
+  EXPECT_EQ(ReadFile(out.Path("x/options.setup.txt")), "name=" + Ansi("Игра") + "\r\nlicense=yes\r\n");
+  EXPECT_FALSE(fs::exists(out.Path("x/OPTIONS.SETUP.TXT")));
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+// A fresh folder per test, removed with everything in it afterwards, and small helpers to
+// lay out source trees in it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace mkdat_test {
+
+class TempTree {
+ public:
+  TempTree();
+  ~TempTree();
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
+
+  const std::filesystem::path& Root() const { return root_; }
+  std::string Path(const std::string& relative) const { return (root_ / relative).string(); }
+  // Writes bytes to root/relative, making the folders between.
+  std::string Write(const std::string& relative, const std::string& bytes) const;
+  std::string MakeFolder(const std::string& relative) const;
+
+ private:
+  std::filesystem::path root_;
+};
+
+std::string ReadFile(const std::string& path);
+// The code page 1251 form of UTF-8 text (fails the test when it has none).
+std::string Ansi(const std::string& utf8);
+
+}  // namespace mkdat_test
