@@ -1,0 +1,13 @@
+// The application title derived from the program file's name.
+#pragma once
+
+#include <string>
+
+namespace forms {
+
+// The name without its folder, converted from the OEM to the ANSI code page, cut at its
+// first "." and lower-cased after the first character by the user's locale:
+// C:\Distr\SETUP.EXE -> Setup, MY.SETUP.EXE -> My.
+std::string TitleFromProgramPath(const std::string& programPath);
+
+}  // namespace forms

@@ -1,0 +1,103 @@
+#include "forms/Application.h"
+
+#include <vector>
+
+#include "forms/AppTitle.h"
+#include "forms/ErrorText.h"
+#include "forms/Form.h"
+#include "forms/MessageDialog.h"
+#include "rtl/Messages.h"
+
+namespace forms {
+
+TApplication Application;
+
+namespace {
+
+std::string ProgramPath() {
+  std::vector<char> buffer(MAX_PATH);
+  for (;;) {
+    DWORD length = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length < buffer.size()) return std::string(buffer.data(), length);
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+int StartupShowCommand() {
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  GetStartupInfoA(&startup);
+  if (!(startup.dwFlags & STARTF_USESHOWWINDOW)) return SW_SHOWNORMAL;
+  switch (startup.wShowWindow) {
+    case SW_SHOWMAXIMIZED:
+      return SW_SHOWMAXIMIZED;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE:
+      return SW_SHOWMINIMIZED;
+    default:
+      return SW_SHOWNORMAL;
+  }
+}
+
+}  // namespace
+
+void TApplication::Initialize() {
+  title_ = TitleFromProgramPath(ProgramPath());
+  showCommand_ = StartupShowCommand();
+  rtl::SetMessageHandler([](const std::string& text) { ShowPlainMessage(text); });
+}
+
+void TApplication::SetMainForm(TForm* form) {
+  mainForm_ = form;
+  terminated_ = false;
+}
+
+void TApplication::Run(TForm& mainForm) {
+  SetMainForm(&mainForm);
+  mainForm.Show(showCommand_);
+  while (!terminated_) {
+    MSG msg;
+    if (GetMessageA(&msg, nullptr, 0, 0) <= 0) break;
+    HandleMessage(msg);
+  }
+}
+
+void TApplication::ProcessMessages() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      terminated_ = true;
+      break;
+    }
+    HandleMessage(msg);
+  }
+}
+
+void TApplication::HandleMessage(MSG& msg) {
+  if (mainForm_ && mainForm_->PreTranslateMessage(msg)) return;
+  TranslateMessage(&msg);
+  DispatchMessageA(&msg);
+}
+
+void TApplication::Terminate() {
+  terminated_ = true;
+  // Wakes GetMessage when the request came from a sent message, which it handles without
+  // returning.
+  PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
+}
+
+void TApplication::Halt(int exitCode) { throw EHalt(exitCode); }
+
+void TApplication::Halted(int exitCode) {
+  exitCode_ = exitCode;
+  Terminate();
+}
+
+void TApplication::ShowException(const std::exception& error) {
+  const std::string text = WithFinalDot(ErrorMessage(error));
+  if (errorReporter_) return errorReporter_(text, title_);
+  MessageBoxA(GetActiveWindow(), text.c_str(), title_.c_str(), MB_OK | MB_ICONERROR | MB_TASKMODAL);
+}
+
+}  // namespace forms

@@ -1,0 +1,69 @@
+#include "forms/Image.h"
+
+#include "forms/WinContainer.h"
+
+namespace forms {
+
+namespace {
+constexpr char kImageClass[] = "TImage";
+}
+
+TImage::TImage(TWinContainer* parent, const TBounds& designBounds, const char* bitmapResource)
+    : TControl(parent, designBounds),
+      bitmap_(static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), bitmapResource, IMAGE_BITMAP,
+                                              0, 0, LR_CREATEDIBSECTION))) {
+  RegisterOwnClass(kImageClass, nullptr, nullptr);
+  CreateHandle(kImageClass, "", WS_CHILD | WS_VISIBLE, 0, true);
+}
+
+namespace {
+
+// A memory device context holding a bitmap for the duration of one copy.
+class TBitmapDC {
+ public:
+  TBitmapDC(HDC screen, HBITMAP bitmap) : dc_(CreateCompatibleDC(screen)), old_(SelectObject(dc_, bitmap)) {}
+  ~TBitmapDC() {
+    SelectObject(dc_, old_);
+    DeleteDC(dc_);
+  }
+  TBitmapDC(const TBitmapDC&) = delete;
+  TBitmapDC& operator=(const TBitmapDC&) = delete;
+  HDC Get() const { return dc_; }
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
+}  // namespace
+
+void TImage::Paint(HDC dc) {
+  RECT client{};
+  GetClientRect(Handle(), &client);
+  TBrushHandle background(CreateSolidBrush(Parent()->Color()));
+  FillRect(dc, &client, background.get());
+  if (!bitmap_) return;
+  BITMAP info{};
+  GetObjectA(bitmap_.get(), sizeof info, &info);
+  TBitmapDC source(dc, bitmap_.get());
+  BitBlt(dc, (client.right - info.bmWidth) / 2, (client.bottom - info.bmHeight) / 2, info.bmWidth,
+         info.bmHeight, source.Get(), 0, 0, SRCCOPY);
+}
+
+LRESULT TImage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_ERASEBKGND:
+      return 1;  // Paint covers every pixel
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(Handle(), &ps);
+      Paint(dc);
+      EndPaint(Handle(), &ps);
+      return 0;
+    }
+    default:
+      return TControl::WindowProc(message, wParam, lParam);
+  }
+}
+
+}  // namespace forms

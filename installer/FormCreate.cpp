@@ -1,0 +1,39 @@
+// The start-up sequence: find the data file, read the setup options, fill in the window.
+#include <memory>
+
+#include "archive/DatPack.h"
+#include "archive/Resources.h"
+#include "forms/Application.h"
+#include "installer/FolderMacros.h"
+#include "installer/Texts.h"
+#include "installer/uMain.h"
+#include "rtl/FileRoutines.h"
+#include "rtl/Messages.h"
+#include "util/uUtils.h"
+
+using namespace installer;
+
+void TfrmMain::FormCreate(forms::TObject*) {
+  {
+    rtl::TStringList dataFiles;
+    ListFiles(GetExeDir(), kDataMask, dataFiles);
+    if (dataFiles.Count() == 0) {
+      rtl::ShowMessage(kNoDataFile);
+      forms::Application.Halt(1);
+    }
+    FDataFile = dataFiles[0];
+  }
+  FDataName = rtl::RemoveFileExt(rtl::ExtractFileName(FDataFile));
+  OpenArchive(FDataFile);
+  std::unique_ptr<rtl::TStringList> options = LoadStrings(kOptionsResource);
+  const std::string name = options->Values(kNameKey);
+  FDisplayName = name.empty() ? FDataName : name;
+  edDir.SetText(ExpandMacros(options->Values(kDirInstallKey)));
+  options.reset();
+  SetCaption(FDisplayName);
+  CloseArchive();
+}
+
+std::string TfrmMain::ExpandMacros(const std::string& pattern) const {
+  return ExpandFolderMacros(pattern, {GetWindowsDir(), GetTempDir(), GetExeDir(), GetSystemDir(), FDisplayName});
+}

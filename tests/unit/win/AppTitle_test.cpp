@@ -1,0 +1,39 @@
+#include "forms/AppTitle.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "tests/unit/win/CaseName.h"
+
+namespace {
+
+struct TitleCase {
+  std::string programPath;
+  std::string title;
+};
+
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << test_names::Plain(c.programPath); }
+
+class AppTitleTest : public ::testing::TestWithParam<TitleCase> {};
+
+TEST_P(AppTitleTest, DerivesTitleFromProgramName) {
+  EXPECT_EQ(forms::TitleFromProgramPath(GetParam().programPath), GetParam().title);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, AppTitleTest,
+    ::testing::Values(TitleCase{"C:\\Distr\\SETUP.EXE", "Setup"},
+                      TitleCase{"MY.SETUP.EXE", "My"},
+                      TitleCase{"D:\\a.b\\INSTALL", "Install"},
+                      TitleCase{"C:\\x\\setup.exe", "setup"},
+                      TitleCase{"C:\\x\\GAME", "Game"},
+                      TitleCase{"C:\\x\\.EXE", ""},
+                      TitleCase{"C:\\x\\S.EXE", "S"},
+                      TitleCase{"", ""},
+                      // OEM (866) bytes of "УСТАНОВКА.EXE" become the ANSI (1251) "Установка".
+                      TitleCase{"C:\\\x93\x91\x92\x80\x8D\x8E\x82\x8A\x80.EXE",
+                                "\xD3\xF1\xF2\xE0\xED\xEE\xE2\xEA\xE0"}));
+
+}  // namespace

@@ -1,0 +1,52 @@
+#include "installer/FolderMacros.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "tests/unit/win/CaseName.h"
+
+namespace {
+
+const installer::TFolderMacroValues kValues{"C:\\WINDOWS\\", "C:\\TEMP\\", "D:\\Distr\\",
+                                             "C:\\WINDOWS\\system32\\", "\xC8\xE3\xF0\xE0"};  // Игра
+
+struct MacroCase {
+  std::string pattern;
+  std::string expanded;
+};
+
+void PrintTo(const MacroCase& c, std::ostream* os) { *os << test_names::Plain(c.pattern); }
+
+class FolderMacrosTest : public ::testing::TestWithParam<MacroCase> {};
+
+TEST_P(FolderMacrosTest, Expands) {
+  EXPECT_EQ(installer::ExpandFolderMacros(GetParam().pattern, kValues), GetParam().expanded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Templates, FolderMacrosTest,
+    ::testing::Values(MacroCase{"{pfile}{name}", "C:\\Program Files\\\xC8\xE3\xF0\xE0"},
+                      MacroCase{"{PFILE}x", "{PFILE}x"},
+                      MacroCase{"", "D:\\Distr\\"},
+                      MacroCase{"{sys}..\\x", "C:\\WINDOWS\\system32\\..\\x"},
+                      MacroCase{"{cur}data", "D:\\Distr\\data"},
+                      MacroCase{"{win}{temp}", "C:\\WINDOWS\\C:\\TEMP\\"},
+                      MacroCase{"{name}\\{name}", "\xC8\xE3\xF0\xE0\\\xC8\xE3\xF0\xE0"},
+                      MacroCase{"a\\\\b\\..", "a\\\\b\\.."},
+                      MacroCase{"{win", "{win"}));
+
+TEST(FolderMacros, NameHoldingALaterMacroIsExpandedByIt) {
+  installer::TFolderMacroValues values = kValues;
+  values.DisplayName = "{pfile}App";
+  EXPECT_EQ(installer::ExpandFolderMacros("{name}", values), "C:\\Program Files\\App");
+}
+
+TEST(FolderMacros, NameHoldingAnEarlierMacroStaysAsItIs) {
+  installer::TFolderMacroValues values = kValues;
+  values.DisplayName = "{win}App";
+  EXPECT_EQ(installer::ExpandFolderMacros("{name}", values), "{win}App");
+}
+
+}  // namespace

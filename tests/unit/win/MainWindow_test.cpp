@@ -1,0 +1,245 @@
+// The installer window in-process: start-up from a data file beside the test program, the
+// installation run, the error report at the dispatch point, and the keyboard rules.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "archive/DatPack.h"
+#include "archive/DatWriter.h"
+#include "forms/Application.h"
+#include "installer/uMain.h"
+#include "rtl/FileRoutines.h"
+#include "tests/unit/support/TestSupport.h"
+#include "util/uUtils.h"
+
+namespace {
+
+using testing_support::Cp1251;
+
+const std::string kGame = Cp1251("Игра");
+
+// The plain messages and error reports of one test.
+class Reports {
+ public:
+  Reports() {
+    forms::Application.SetErrorReporter(
+        [this](const std::string& text, const std::string&) { errors.push_back(text); });
+  }
+  ~Reports() { forms::Application.SetErrorReporter(nullptr); }
+  std::vector<std::string> errors;
+  testing_support::MessageRecorder messages;
+};
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  // The data file beside the test program is the one FormCreate finds.
+  const std::string dataFile = GetExeDir() + "setup_test.dat";
+
+  void TearDown() override {
+    CloseArchive();
+    DeleteFileA(dataFile.c_str());
+    forms::Application.SetMainForm(nullptr);
+  }
+  void WriteData(const std::vector<dat::MemoryEntry>& entries) {
+    testing_support::WriteBytes(dataFile, dat::BuildArchive(entries));
+  }
+  static dat::MemoryEntry Options(const std::string& text) { return {"options.setup.txt", text, false}; }
+  static void Click(TfrmMain& form, forms::TButton& button) {
+    SendMessageA(form.Handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button.Handle()), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button.Handle()));
+  }
+  static std::string ClassName(HWND window) {
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+  }
+
+  Reports reports;
+};
+
+TEST_F(MainWindowTest, StartUpFillsCaptionAndFolderFromOptions) {
+  WriteData({Options("NAME=" + kGame + "\r\ndir_install={cur}" + kGame + "\r\n")});
+  TfrmMain form;
+  EXPECT_EQ(ClassName(form.Handle()), "TfrmMain");
+  EXPECT_EQ(form.Text(), kGame);
+  EXPECT_EQ(form.edDir.Text(), GetExeDir() + kGame);
+  EXPECT_TRUE(form.chGoDir.Checked());
+  EXPECT_EQ(form.butInstall.Text(), Cp1251("Установить"));
+  EXPECT_EQ(form.lbTitle.Text(), Cp1251("Укажите каталог и нажмите кнопку \"Установить\""));
+  EXPECT_EQ(ClassName(form.Progress.Handle()), "msctls_progress32");
+  EXPECT_TRUE(reports.messages.Messages().empty());
+  EXPECT_TRUE(reports.errors.empty());
+  EXPECT_EQ(DatPack.Count, 0) << "the archive is closed after start-up";
+}
+
+TEST_F(MainWindowTest, NoControlUsesTheDialogManagersCommandIds) {
+  WriteData({Options("name=x\r\n")});
+  TfrmMain form;
+  for (HWND child = GetWindow(form.Handle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    EXPECT_NE(GetDlgCtrlID(child), IDOK);
+    EXPECT_NE(GetDlgCtrlID(child), IDCANCEL);
+  }
+}
+
+TEST_F(MainWindowTest, TabOrderFollowsTheDesign) {
+  WriteData({Options("name=x\r\n")});
+  TfrmMain form;
+  std::vector<HWND> order;
+  HWND first = GetNextDlgTabItem(form.Handle(), nullptr, FALSE);
+  for (HWND h = first; h && (order.empty() || h != first); h = GetNextDlgTabItem(form.Handle(), h, FALSE)) {
+    order.push_back(h);
+    if (order.size() > 10) break;
+  }
+  const std::vector<HWND> expected{form.butClose.Handle(), form.butInstall.Handle(), form.edDir.Handle(),
+                                   form.chGoDir.Handle(), form.butDirSel.Handle()};
+  EXPECT_EQ(order, expected);
+}
+
+TEST_F(MainWindowTest, KeyWithSpaceAfterItDoesNotMatchAndDataNameIsUsed) {
+  WriteData({Options("name = " + kGame + "\r\n")});
+  TfrmMain form;
+  EXPECT_EQ(form.Text(), "setup_test");
+  EXPECT_EQ(form.edDir.Text(), GetExeDir());
+}
+
+TEST_F(MainWindowTest, MissingOptionsAreReportedAndDefaultsUsed) {
+  WriteData({{"bin\\a.txt", "a", false}});
+  TfrmMain form;
+  ASSERT_EQ(reports.messages.Messages().size(), 1u);
+  EXPECT_EQ(reports.messages.Messages()[0], Cp1251("Не найден файл ") + "\r\noptions.setup.txt");
+  EXPECT_EQ(form.Text(), "setup_test");
+  EXPECT_EQ(form.edDir.Text(), GetExeDir());
+}
+
+TEST_F(MainWindowTest, NoDataFileShowsMessageAndHaltsWithOne) {
+  DeleteFileA(dataFile.c_str());
+  try {
+    TfrmMain form;
+    FAIL() << "the window must not come into being";
+  } catch (const forms::EHalt& halt) {
+    EXPECT_EQ(halt.ExitCode(), 1);
+  }
+  ASSERT_EQ(reports.messages.Messages().size(), 1u);
+  EXPECT_EQ(reports.messages.Messages()[0], Cp1251("Не обнаружен файл с данными."));
+}
+
+TEST_F(MainWindowTest, ErrorInFormCreateIsReportedAndWindowKeepsDesignState) {
+  testing_support::WriteBytes(dataFile, "XYZ and more bytes");
+  TfrmMain form;
+  ASSERT_EQ(reports.messages.Messages().size(), 1u);
+  EXPECT_EQ(reports.messages.Messages()[0], Cp1251("Неверная сигнатура архива"));
+  ASSERT_EQ(reports.errors.size(), 1u);
+  EXPECT_EQ(reports.errors[0], Cp1251("Ошибка иницилизации архива") + ".");
+  EXPECT_EQ(form.Text(), "Setup");
+  EXPECT_EQ(form.edDir.Text(), "");
+}
+
+class InstallRunTest : public MainWindowTest {
+ protected:
+  testing_support::TempDir target;
+};
+
+TEST_F(InstallRunTest, WritesEveryEntrySkipsUnsafeNamesAndCloses) {
+  WriteData({Options("name=x\r\n"),
+             {"bin\\game.exe", std::string("MZ\0\1", 4), true},
+             {"..\\evil.txt", "evil", false},
+             {"sub\\deep\\file.txt", "deep", false},
+             {"CON", "device", false},
+             {"a\\x:stream", "stream", false},
+             {"readme.txt", "first", false},
+             {"readme.txt", "second", false}});
+  TfrmMain form;
+  forms::Application.SetMainForm(&form);
+  form.chGoDir.SetChecked(false);
+  const std::string folder = target.Path() + "App";
+  form.edDir.SetText(folder);
+  Click(form, form.butInstall);
+
+  EXPECT_TRUE(reports.errors.empty()) << reports.errors[0];
+  EXPECT_EQ(testing_support::ReadBytes(folder + "\\bin\\game.exe"), std::string("MZ\0\1", 4));
+  EXPECT_EQ(testing_support::ReadBytes(folder + "\\sub\\deep\\file.txt"), "deep");
+  EXPECT_EQ(testing_support::ReadBytes(folder + "\\readme.txt"), "second");
+  EXPECT_EQ(testing_support::ReadBytes(folder + "\\options.setup.txt"), "name=x\r\n");
+  EXPECT_FALSE(rtl::FileExists(target.Path() + "evil.txt"));
+  EXPECT_FALSE(rtl::DirectoryExists(folder + "\\a"));
+  EXPECT_EQ(SendMessageA(form.Progress.Handle(), PBM_GETRANGE, FALSE, 0), 8);
+  EXPECT_EQ(form.Progress.Position(), 0);
+  EXPECT_TRUE(forms::Application.Terminated()) << "the run ends with a close request";
+  EXPECT_TRUE(IsWindow(form.Handle())) << "the window stays until the loop ends";
+  EXPECT_EQ(DatPack.Count, 0);
+}
+
+TEST_F(InstallRunTest, DataFileGoneSinceStartUpStopsWithErrorAndWritesNothing) {
+  WriteData({Options("name=x\r\n"), {"a.txt", "a", false}});
+  TfrmMain form;
+  forms::Application.SetMainForm(&form);
+  form.chGoDir.SetChecked(false);
+  form.edDir.SetText(target.Path());
+  ASSERT_TRUE(DeleteFileA(dataFile.c_str()));
+  Click(form, form.butInstall);
+
+  ASSERT_EQ(reports.errors.size(), 1u);
+  EXPECT_EQ(reports.errors[0], "Cannot open file " + dataFile + ".");
+  EXPECT_FALSE(rtl::FileExists(target.Path() + "a.txt"));
+  EXPECT_FALSE(form.butInstall.Enabled());
+  EXPECT_FALSE(form.butClose.Enabled());
+  EXPECT_FALSE(form.butDirSel.Enabled());
+  EXPECT_FALSE(form.edDir.Enabled());
+  EXPECT_TRUE(form.chGoDir.Enabled());
+  EXPECT_FALSE(forms::Application.Terminated());
+}
+
+TEST_F(InstallRunTest, ExistingReadOnlyTargetStopsTheRunWithCannotCreateFile) {
+  WriteData({Options("name=x\r\n"), {"locked.txt", "new", false}, {"after.txt", "b", false}});
+  testing_support::WriteBytes(target.File("locked.txt"), "old");
+  // Held open without sharing, so that it cannot be replaced on any system.
+  HANDLE holder = CreateFileA(target.File("locked.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  TfrmMain form;
+  forms::Application.SetMainForm(&form);
+  form.chGoDir.SetChecked(false);
+  form.edDir.SetText(target.Path());
+  Click(form, form.butInstall);
+  CloseHandle(holder);
+
+  ASSERT_EQ(reports.errors.size(), 1u);
+  EXPECT_EQ(reports.errors[0], "Cannot create file " + target.File("locked.txt") + ".");
+  EXPECT_FALSE(rtl::FileExists(target.File("after.txt")));
+  EXPECT_EQ(form.Progress.Position(), 1) << "the options entry was written before";
+  EXPECT_FALSE(forms::Application.Terminated());
+}
+
+TEST_F(MainWindowTest, EnterClicksOnlyAFocusedButtonAndEscapeDoesNothing) {
+  WriteData({Options("name=x\r\n")});
+  TfrmMain form;
+  forms::Application.SetMainForm(&form);
+  form.Show(SW_SHOWNORMAL);
+  SetForegroundWindow(form.Handle());
+  auto key = [&](HWND focus, WPARAM vk) {
+    SetFocus(focus);
+    MSG msg{focus, WM_KEYDOWN, vk, 0, 0, {0, 0}};
+    return form.PreTranslateMessage(msg);
+  };
+  ASSERT_EQ(GetFocus(), form.butClose.Handle()) << "the focus starts on butClose";
+  EXPECT_TRUE(key(form.edDir.Handle(), VK_RETURN));
+  EXPECT_TRUE(key(form.chGoDir.Handle(), VK_RETURN));
+  EXPECT_TRUE(key(form.butClose.Handle(), VK_ESCAPE));
+  EXPECT_FALSE(forms::Application.Terminated());
+  EXPECT_TRUE(key(form.butClose.Handle(), VK_RETURN));
+  EXPECT_TRUE(forms::Application.Terminated());
+}
+
+TEST_F(MainWindowTest, CloseBoxIsARequestThatLeavesTheWindow) {
+  WriteData({Options("name=x\r\n")});
+  TfrmMain form;
+  forms::Application.SetMainForm(&form);
+  SendMessageA(form.Handle(), WM_CLOSE, 0, 0);
+  EXPECT_TRUE(forms::Application.Terminated());
+  EXPECT_TRUE(IsWindow(form.Handle()));
+}
+
+}  // namespace

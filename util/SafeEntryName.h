@@ -1,0 +1,21 @@
+// Validation of archive entry names before they become paths under the install folder.
+// Portable and pure: it looks at the name only. The installer adds a second check on the
+// resolved full path, which only the system can make.
+#pragma once
+
+#include <string>
+
+// True when name is a relative path that stays under the folder it is appended to and
+// names an ordinary file there. Rejected:
+//  - an empty name (the target would be the folder itself);
+//  - an absolute name: a leading backslash or slash (also \\server\share, \\?\, \\.\),
+//    or a drive prefix (a ":" as second character);
+//  - a ":" anywhere (drive-relative names, alternate data streams);
+//  - a control character (below 0x20);
+//  - a part ".." between backslashes or slashes;
+//  - a part ending in a dot or a space (the system strips them, so "...", ". " or "a."
+//    would name something other than what was checked);
+//  - a part that is a reserved device name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9,
+//    CONIN$, CONOUT$), in any letter case, with or without an extension.
+// Length is not limited here: the file system refuses what it cannot hold.
+bool IsSafeEntryName(const std::string& name);
