@@ -188,7 +188,8 @@ bool OpenArchive(const std::string& path) {
     const std::string folder = rtl::ExtractFilePath(path);
     if (!folder.empty()) DatPack.BaseDir = folder;
     DatPack.Entries = std::make_unique<std::vector<TData>>();
-    DatPack.Stream = std::make_unique<rtl::TFileStream>(path, rtl::FileMode::OpenRead, rtl::ShareMode::DenyNone);
+    DatPack.Stream =
+        std::make_unique<rtl::TFileStream>(path, rtl::FileMode::OpenRead, rtl::ShareMode::DenyNone);
     ReadDirectory();
   } catch (...) {
     CloseArchive();

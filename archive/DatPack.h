@@ -22,11 +22,11 @@ struct TData {
 // The state of the open archive.
 struct TDatPack {
   int64_t DirOffset = 0;
-  int32_t Count = 0;                           // 0 when closed
-  std::unique_ptr<rtl::TFileStream> Stream;    // none when closed
-  std::unique_ptr<std::vector<TData>> Entries; // none when closed; file order
-  std::string FileName;                        // empty when closed
-  std::string BaseDir;                         // ends with a backslash; survives closing
+  int32_t Count = 0;                            // 0 when closed
+  std::unique_ptr<rtl::TFileStream> Stream;     // none when closed
+  std::unique_ptr<std::vector<TData>> Entries;  // none when closed; file order
+  std::string FileName;                         // empty when closed
+  std::string BaseDir;                          // ends with a backslash; survives closing
 };
 
 extern TDatPack DatPack;

@@ -44,7 +44,8 @@ DatWriter::DatWriter(rtl::TStream& out) : out_(out) {
   out_.WriteBuffer(header.data(), static_cast<int64_t>(header.size()));
 }
 
-void DatWriter::AddEntry(const std::string& name, rtl::TStream& source, int64_t size, bool scrambled) {
+void DatWriter::AddEntry(const std::string& name, rtl::TStream& source, int64_t size,
+                         bool scrambled) {
   if (finished_) Fail("Entry added after the archive was finished: " + name);
   if (name.size() > static_cast<size_t>(kMaxNameLength)) {
     Fail("Entry name longer than 255 bytes: " + name);

@@ -1,8 +1,7 @@
 // Pure path logic of uUtils: no system calls, the same in every build.
-#include "util/uUtils.h"
-
 #include "rtl/FileRoutines.h"
 #include "rtl/TextRoutines.h"
+#include "util/uUtils.h"
 
 namespace {
 
@@ -13,9 +12,7 @@ bool HasDriveColon(const std::string& name) { return name.size() >= 2 && name[1]
 
 }  // namespace
 
-std::string IncludeBackslash(const std::string& s) {
-  return EndsWithBackslash(s) ? s : s + '\\';
-}
+std::string IncludeBackslash(const std::string& s) { return EndsWithBackslash(s) ? s : s + '\\'; }
 
 std::string ExcludeBackslash(const std::string& s) {
   return EndsWithBackslash(s) ? s.substr(0, s.size() - 1) : s;

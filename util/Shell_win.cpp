@@ -1,8 +1,8 @@
 // The shell's folder picker and its execute service.
-#include <windows.h>
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include <memory>
 
@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr UINT kPickerFlags = 0x46;  // new dialog style 0x40, status text 0x04, not below domain 0x02
+constexpr UINT kPickerFlags =
+    0x46;  // new dialog style 0x40, status text 0x04, not below domain 0x02
 constexpr int kPickerBufferSize = 261;
 constexpr WORD kILFreeOrdinal = 155;
 
@@ -34,7 +35,8 @@ using ItemList = std::unique_ptr<ITEMIDLIST, ItemListRelease>;
 // Initialise it for the call when the thread has not done so, and undo exactly what was done.
 class ComApartment {
  public:
-  ComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
+  ComApartment()
+      : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
   ~ComApartment() {
     if (SUCCEEDED(result_)) CoUninitialize();
   }
@@ -61,13 +63,14 @@ std::string BrowseForFolder(const std::string& title) {
   info.lpfn = nullptr;
 
   ItemList picked(SHBrowseForFolderA(&info));
-  if (!picked) return std::string();  // cancelled
+  if (!picked) return std::string();                                    // cancelled
   if (!SHGetPathFromIDListA(picked.get(), path)) return std::string();  // no file-system path
   path[kPickerBufferSize - 1] = '\0';
   return std::string(path);
 }
 
 int ShellOpen(const std::string& file, const std::string& params, const std::string& verb) {
-  HINSTANCE result = ShellExecuteA(nullptr, verb.c_str(), file.c_str(), params.c_str(), "", SW_SHOW);
+  HINSTANCE result =
+      ShellExecuteA(nullptr, verb.c_str(), file.c_str(), params.c_str(), "", SW_SHOW);
   return static_cast<int>(reinterpret_cast<INT_PTR>(result));
 }

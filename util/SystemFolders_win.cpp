@@ -37,7 +37,8 @@ std::string GetExeDir() {
 }
 
 std::string GetTempDir() {
-  return KnownFolder([](char* buffer, UINT size) { return static_cast<UINT>(GetTempPathA(size, buffer)); });
+  return KnownFolder(
+      [](char* buffer, UINT size) { return static_cast<UINT>(GetTempPathA(size, buffer)); });
 }
 
 std::string GetSystemDir() {

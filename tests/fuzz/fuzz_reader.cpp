@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     OpenArchive(fuzz_support::InputPath());
   } catch (const rtl::Exception&) {
-    if (DatPack.Stream || DatPack.Entries || DatPack.Count != 0) std::abort();  // a failed open closes
+    if (DatPack.Stream || DatPack.Entries || DatPack.Count != 0)
+      std::abort();  // a failed open closes
     return 0;
   }
   if (DatPack.Count != static_cast<int32_t>(DatPack.Entries->size())) std::abort();

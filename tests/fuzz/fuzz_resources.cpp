@@ -23,7 +23,8 @@ void SplitAsText(const uint8_t* data, size_t size) {
   rtl::TStringList list;
   list.SetText(reinterpret_cast<const char*>(data), size);
   const size_t textLength = strnlen(reinterpret_cast<const char*>(data), size);
-  if (static_cast<size_t>(list.Count()) > textLength) std::abort();  // each line holds a break or text
+  if (static_cast<size_t>(list.Count()) > textLength)
+    std::abort();  // each line holds a break or text
   CheckLines(list);
 }
 

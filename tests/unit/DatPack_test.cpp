@@ -164,7 +164,8 @@ TEST_F(DatPackTest, RecordCutShortAtAnyFieldFailsTheOpen) {
 }
 
 TEST_F(DatPackTest, LastOfSeveralRecordsCutShortFailsTheOpen) {
-  const std::string full = HandMade("", {dat::EncodeRecord("a", 0, 15, 0), dat::EncodeRecord("b", 0, 15, 0)});
+  const std::string full =
+      HandMade("", {dat::EncodeRecord("a", 0, 15, 0), dat::EncodeRecord("b", 0, 15, 0)});
   ExpectOpenFails(full.substr(0, full.size() - 1));
 }
 
@@ -193,7 +194,8 @@ TEST_F(DatPackTest, OnlyTheLow32BitsOfTheDirectoryOffsetCount) {
 
 TEST_F(DatPackTest, DirectoryLargerThanOneReadBuffer) {
   std::vector<dat::MemoryEntry> entries;
-  for (int i = 0; i < 9000; ++i) entries.push_back({"folder\\file" + std::to_string(i) + ".txt", std::to_string(i), i % 2 == 0});
+  for (int i = 0; i < 9000; ++i)
+    entries.push_back({"folder\\file" + std::to_string(i) + ".txt", std::to_string(i), i % 2 == 0});
   ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive(entries))));
   ASSERT_EQ(DatPack.Count, 9000);
   for (int i : {0, 1, 4321, 8999}) {
@@ -204,13 +206,15 @@ TEST_F(DatPackTest, DirectoryLargerThanOneReadBuffer) {
 }
 
 TEST_F(DatPackTest, LaterOfTwoEqualNamesWins) {
-  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive({{"a.txt", "first", false}, {"b", "", false}, {"a.txt", "second", false}}))));
+  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive(
+      {{"a.txt", "first", false}, {"b", "", false}, {"a.txt", "second", false}}))));
   EXPECT_EQ(FindEntry("a.txt"), 2);
   EXPECT_EQ(Extract(FindEntry("A.TXT")), "second");
 }
 
 TEST_F(DatPackTest, LookupComparesWithTheLowerCasedRequest) {
-  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive({{"readme.txt", "lower", false}, {"Readme.txt", "mixed", false}}))));
+  ASSERT_TRUE(OpenArchive(
+      Put(dat::BuildArchive({{"readme.txt", "lower", false}, {"Readme.txt", "mixed", false}}))));
   EXPECT_EQ(FindEntry("README.TXT"), 0);
   EXPECT_EQ(FindEntry("Readme.txt"), 0);  // the stored Readme.txt is never found by name
 }
@@ -350,7 +354,8 @@ TEST_F(DatPackTest, FailedOpenClosesTheArchiveThatWasOpen) {
 
 TEST_F(DatPackTest, ReopeningReplacesTheDirectory) {
   const std::string first = Put(dat::BuildArchive({{"a", "1", false}}), "one.dat");
-  const std::string second = Put(dat::BuildArchive({{"b", "2", false}, {"c", "3", false}}), "two.dat");
+  const std::string second =
+      Put(dat::BuildArchive({{"b", "2", false}, {"c", "3", false}}), "two.dat");
   ASSERT_TRUE(OpenArchive(first));
   ASSERT_TRUE(OpenArchive(second));
   EXPECT_EQ(DatPack.Count, 2);
@@ -375,7 +380,8 @@ class CopyEntryToTest : public DatPackTest, public ::testing::WithParamInterface
 TEST_P(CopyEntryToTest, WritesExtractEntrysBytesInChunks) {
   const StreamCase& c = GetParam();
   const std::string content = Pattern(c.size);
-  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive({{"head", "h", !c.scrambled}, {"e", content, c.scrambled}}))));
+  ASSERT_TRUE(OpenArchive(
+      Put(dat::BuildArchive({{"head", "h", !c.scrambled}, {"e", content, c.scrambled}}))));
   int callbacks = -1;
   const std::string streamed = Stream(1, &callbacks);
   EXPECT_EQ(callbacks, c.callbacks);
@@ -388,15 +394,17 @@ constexpr int64_t kChunk = dat::kCopyChunkSize;
 INSTANTIATE_TEST_SUITE_P(
     Sizes, CopyEntryToTest,
     ::testing::Values(StreamCase{0, false, 0}, StreamCase{0, true, 0}, StreamCase{1, false, 0},
-                      StreamCase{1, true, 0}, StreamCase{kChunk - 1, true, 0}, StreamCase{kChunk, false, 0},
-                      StreamCase{kChunk, true, 0}, StreamCase{kChunk + 1, false, 1}, StreamCase{kChunk + 1, true, 1},
+                      StreamCase{1, true, 0}, StreamCase{kChunk - 1, true, 0},
+                      StreamCase{kChunk, false, 0}, StreamCase{kChunk, true, 0},
+                      StreamCase{kChunk + 1, false, 1}, StreamCase{kChunk + 1, true, 1},
                       StreamCase{3 * kChunk + 5, false, 3}, StreamCase{3 * kChunk + 5, true, 3}));
 
 TEST_F(DatPackTest, StreamingPastTheEndAcrossChunksMatchesExtractEntry) {
   // A run of 2.5 chunks of which only the first ~1.2 chunks (data and directory) lie in the file.
   const int64_t size = 2 * kChunk + kChunk / 2;
   for (uint8_t flag : {0, 1}) {
-    const std::string archive = HandMade(Pattern(kChunk + kChunk / 5), {dat::EncodeRecord("e", size, 15, flag)});
+    const std::string archive =
+        HandMade(Pattern(kChunk + kChunk / 5), {dat::EncodeRecord("e", size, 15, flag)});
     ASSERT_TRUE(OpenArchive(Put(archive)));
     const std::string present = archive.substr(15);
     const std::string expected = (flag == 1 ? Scramble(present) : present) +

@@ -44,10 +44,21 @@ class ZeroSource : public rtl::TStream {
 TEST(DatWriter, LaysOutHeaderDataAndDirectoryByteForByte) {
   const std::string archive = dat::BuildArchive({{"a.txt", "hi", false}, {"B", "\x01\x02", true}});
   const std::string expected =
-      "BMA" "DAT1" "\x13\0\0\0\0\0\0\0"s  // directory at 19
-      "hi" "\xA6\xA5"s                    // the second entry scrambled with the key 0xA7
-      "\x05" "a.txt" "\x02\0\0\0" "\x0F\0\0\0" "\x00"s
-      "\x01" "B" "\x02\0\0\0" "\x11\0\0\0" "\x01"s;
+      "BMA"
+      "DAT1"
+      "\x13\0\0\0\0\0\0\0"s  // directory at 19
+      "hi"
+      "\xA6\xA5"s  // the second entry scrambled with the key 0xA7
+      "\x05"
+      "a.txt"
+      "\x02\0\0\0"
+      "\x0F\0\0\0"
+      "\x00"s
+      "\x01"
+      "B"
+      "\x02\0\0\0"
+      "\x11\0\0\0"
+      "\x01"s;
   EXPECT_EQ(archive, expected);
 }
 
@@ -85,7 +96,10 @@ TEST(DatWriter, NameOf255BytesFitsAnd256IsRefusedByName) {
   const std::string longest(255, 'n');
   EXPECT_NO_THROW(dat::BuildArchive({{longest, "x", false}}));
   const std::string tooLong = std::string(256, 'n');
-  EXPECT_NE(MessageOf([&] { dat::BuildArchive({{tooLong, "x", false}}); }).find(tooLong), std::string::npos);
+  EXPECT_NE(MessageOf([&] {
+              dat::BuildArchive({{tooLong, "x", false}});
+            }).find(tooLong),
+            std::string::npos);
 }
 
 TEST(DatWriter, SourceShorterThanTheSizeIsAReadError) {
@@ -106,7 +120,8 @@ TEST(DatWriter, RunReachingTwoGiBIsRefusedBeforeAnyByteIsWritten) {
   const std::string message = MessageOf([&] { writer.AddEntry("huge.bin", zeros, tooBig, false); });
   EXPECT_NE(message.find("huge.bin"), std::string::npos) << message;
   EXPECT_EQ(out.Size(), 25);
-  EXPECT_NE(MessageOf([&] { writer.AddEntry("neg", zeros, -1, false); }).find("neg"), std::string::npos);
+  EXPECT_NE(MessageOf([&] { writer.AddEntry("neg", zeros, -1, false); }).find("neg"),
+            std::string::npos);
 }
 
 TEST(DatWriter, MustStartAtTheBeginningOfItsStream) {
@@ -120,7 +135,8 @@ TEST(DatWriter, NothingCanBeAddedAfterFinish) {
   dat::DatWriter writer(out);
   writer.AddEntry("a", "1", false);
   writer.Finish();
-  EXPECT_NE(MessageOf([&] { writer.AddEntry("late", "2", false); }).find("late"), std::string::npos);
+  EXPECT_NE(MessageOf([&] { writer.AddEntry("late", "2", false); }).find("late"),
+            std::string::npos);
 }
 
 TEST(DatWriter, EncodeRecordKeepsTheLow32BitsOfSizeAndOffset) {

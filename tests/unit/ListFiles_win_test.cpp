@@ -31,7 +31,8 @@ TEST_F(ListFilesTest, AppendsFullPathsOfMatchingFilesAndSkipsFolders) {
   rtl::TStringList list;
   list.Add("kept");
   EXPECT_TRUE(ListFiles(dir_.Path(), "*.dat", list));
-  EXPECT_EQ(Sorted(list), (std::vector<std::string>{dir_.File("a.dat"), dir_.File("b.dat"), "kept"}));
+  EXPECT_EQ(Sorted(list),
+            (std::vector<std::string>{dir_.File("a.dat"), dir_.File("b.dat"), "kept"}));
 }
 
 TEST_F(ListFilesTest, AddsTheBackslashAndTakesEmptyMaskAsEverything) {

@@ -11,7 +11,8 @@ struct ExpandCase {
 };
 
 std::ostream& operator<<(std::ostream& os, const ExpandCase& c) {
-  os << ::testing::PrintToString(std::string(c.name)) << " under " << ::testing::PrintToString(std::string(c.base));
+  os << ::testing::PrintToString(std::string(c.name)) << " under "
+     << ::testing::PrintToString(std::string(c.base));
   return os;
 }
 
@@ -24,20 +25,18 @@ TEST_P(ExpandRelativePathTest, GivesTheFullPath) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ExpandRelativePathTest,
-    ::testing::Values(ExpandCase{"..\\..\\lib\\x.dll", "C:\\A\\B\\C\\", "C:\\A\\lib\\x.dll"},
-                      ExpandCase{"sub/file.txt", "C:\\A", "C:\\A\\sub\\file.txt"},
-                      ExpandCase{"a\\..\\b.txt", "C:\\A\\", "C:\\b.txt"},
-                      ExpandCase{"..\\", "C:\\A\\", "C:\\A\\"},
-                      ExpandCase{"a\\..\\", "C:\\A\\", "C:\\A\\a\\"},
-                      ExpandCase{"x\\..\\y\\..\\", "C:\\A\\", "C:\\y\\"},
-                      ExpandCase{"..\\x", "D:\\", "D:\\x"},
-                      ExpandCase{"..\\..\\..\\x", "C:\\A\\", "C:\\x"},
-                      ExpandCase{"D:\\x.txt", "C:\\A\\", "D:\\x.txt"},
-                      ExpandCase{"x.txt", "", "x.txt"},
-                      ExpandCase{"", "C:\\A\\", ""},
-                      // Forward slashes count as backslashes also in "../".
-                      ExpandCase{"../x/y.txt", "C:\\A\\B\\", "C:\\A\\x\\y.txt"},
-                      ExpandCase{"options.setup.txt", "D:\\Distr\\", "D:\\Distr\\options.setup.txt"}));
+    ::testing::Values(
+        ExpandCase{"..\\..\\lib\\x.dll", "C:\\A\\B\\C\\", "C:\\A\\lib\\x.dll"},
+        ExpandCase{"sub/file.txt", "C:\\A", "C:\\A\\sub\\file.txt"},
+        ExpandCase{"a\\..\\b.txt", "C:\\A\\", "C:\\b.txt"},
+        ExpandCase{"..\\", "C:\\A\\", "C:\\A\\"}, ExpandCase{"a\\..\\", "C:\\A\\", "C:\\A\\a\\"},
+        ExpandCase{"x\\..\\y\\..\\", "C:\\A\\", "C:\\y\\"}, ExpandCase{"..\\x", "D:\\", "D:\\x"},
+        ExpandCase{"..\\..\\..\\x", "C:\\A\\", "C:\\x"},
+        ExpandCase{"D:\\x.txt", "C:\\A\\", "D:\\x.txt"}, ExpandCase{"x.txt", "", "x.txt"},
+        ExpandCase{"", "C:\\A\\", ""},
+        // Forward slashes count as backslashes also in "../".
+        ExpandCase{"../x/y.txt", "C:\\A\\B\\", "C:\\A\\x\\y.txt"},
+        ExpandCase{"options.setup.txt", "D:\\Distr\\", "D:\\Distr\\options.setup.txt"}));
 
 struct SplitCase {
   const char* s;
@@ -47,7 +46,8 @@ struct SplitCase {
 };
 
 std::ostream& operator<<(std::ostream& os, const SplitCase& c) {
-  os << ::testing::PrintToString(std::string(c.s)) << " at " << ::testing::PrintToString(std::string(c.sep));
+  os << ::testing::PrintToString(std::string(c.s)) << " at "
+     << ::testing::PrintToString(std::string(c.sep));
   return os;
 }
 

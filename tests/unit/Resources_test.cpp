@@ -111,7 +111,8 @@ struct StripCase {
 };
 
 std::ostream& operator<<(std::ostream& os, const StripCase& c) {
-  os << ::testing::PrintToString(std::string(c.name)) << " under " << ::testing::PrintToString(std::string(c.base));
+  os << ::testing::PrintToString(std::string(c.name)) << " under "
+     << ::testing::PrintToString(std::string(c.base));
   return os;
 }
 
@@ -124,13 +125,13 @@ TEST_P(StripBaseDirTest, DropsAsManyLeadingCharactersAsBaseHas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StripBaseDirTest,
-    ::testing::Values(StripCase{"C:\\Setup\\data\\options.setup.txt", "C:\\Setup\\", "data\\options.setup.txt"},
+    ::testing::Values(StripCase{"C:\\Setup\\data\\options.setup.txt", "C:\\Setup\\",
+                                "data\\options.setup.txt"},
                       // The dropped characters are not compared with the base.
                       StripCase{"D:\\x\\options.setup.txt", "C:\\Setup\\", "ons.setup.txt"},
                       StripCase{"options.setup.txt", "C:\\Setup\\", "options.setup.txt"},
-                      StripCase{"C:\\a", "C:\\Setup\\", "C:\\a"},            // base longer than the name
-                      StripCase{"C:\\Setup\\", "C:\\Setup\\", ""},           // base as long as the name
-                      StripCase{"C:\\x.txt", "", "C:\\x.txt"},
-                      StripCase{"", "C:\\Setup\\", ""}));
+                      StripCase{"C:\\a", "C:\\Setup\\", "C:\\a"},   // base longer than the name
+                      StripCase{"C:\\Setup\\", "C:\\Setup\\", ""},  // base as long as the name
+                      StripCase{"C:\\x.txt", "", "C:\\x.txt"}, StripCase{"", "C:\\Setup\\", ""}));
 
 }  // namespace

@@ -1,6 +1,5 @@
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <atomic>
 #include <thread>
@@ -59,7 +58,8 @@ class PickerCanceller {
 
 TEST(BrowseForFolder, CancelledPickerGivesAnEmptyText) {
   PickerCanceller canceller;
-  const std::string picked = BrowseForFolder("\xC2\xFB\xE1\xE5\xF0\xE8\xF2\xE5 \xEA\xE0\xF2\xE0\xEB\xEE\xE3");  // Выберите каталог
+  const std::string picked = BrowseForFolder(
+      "\xC2\xFB\xE1\xE5\xF0\xE8\xF2\xE5 \xEA\xE0\xF2\xE0\xEB\xEE\xE3");  // Выберите каталог
   EXPECT_TRUE(canceller.Cancelled());
   EXPECT_EQ(picked, "");
 }

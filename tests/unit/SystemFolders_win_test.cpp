@@ -1,6 +1,5 @@
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <functional>
 
@@ -24,10 +23,11 @@ TEST_P(WellKnownFolderTest, IsAnExistingFolderWithOneTrailingBackslash) {
   EXPECT_TRUE(rtl::DirectoryExists(dir)) << dir;
 }
 
-INSTANTIATE_TEST_SUITE_P(All, WellKnownFolderTest,
-                         ::testing::Values(FolderCase{"Exe", GetExeDir}, FolderCase{"Temp", GetTempDir},
-                                           FolderCase{"System", GetSystemDir}, FolderCase{"Windows", GetWindowsDir}),
-                         [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    All, WellKnownFolderTest,
+    ::testing::Values(FolderCase{"Exe", GetExeDir}, FolderCase{"Temp", GetTempDir},
+                      FolderCase{"System", GetSystemDir}, FolderCase{"Windows", GetWindowsDir}),
+    [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
 
 TEST(GetExeDir, IsTheFolderOfThisProgram) {
   char path[MAX_PATH] = {};
@@ -40,8 +40,9 @@ TEST(GetExeDir, IsTheFolderOfThisProgram) {
 TEST(GetSystemDir, LiesInsideTheWindowsFolder) {
   const std::string windows = GetWindowsDir();
   const std::string system = GetSystemDir();
-  EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, windows.c_str(), static_cast<int>(windows.size()),
-                           system.c_str(), static_cast<int>(windows.size())),
+  EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, windows.c_str(),
+                           static_cast<int>(windows.size()), system.c_str(),
+                           static_cast<int>(windows.size())),
             CSTR_EQUAL)
       << windows << " / " << system;
 }

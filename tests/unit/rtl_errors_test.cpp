@@ -1,6 +1,6 @@
-#include "rtl/Errors.h"
-
 #include <gtest/gtest.h>
+
+#include "rtl/Errors.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
-#include "rtl/FileRoutines.h"
-
 #include <gtest/gtest.h>
 
 #include "rtl/Errors.h"
+#include "rtl/FileRoutines.h"
 #include "tests/unit/support/TestSupport.h"
 
 namespace {
@@ -12,10 +11,10 @@ using testing_support::WriteBytes;
 
 struct PathCase {
   const char* path;
-  const char* dir;       // ExtractFileDir
-  const char* folder;    // ExtractFilePath
-  const char* name;      // ExtractFileName
-  const char* noExt;     // RemoveFileExt
+  const char* dir;     // ExtractFileDir
+  const char* folder;  // ExtractFilePath
+  const char* name;    // ExtractFileName
+  const char* noExt;   // RemoveFileExt
 };
 
 std::ostream& operator<<(std::ostream& os, const PathCase& c) {
@@ -35,17 +34,16 @@ TEST_P(PathSplitTest, SplitsAtTheLastBackslashOrColon) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PathSplitTest,
-    ::testing::Values(PathCase{"C:\\A\\B", "C:\\A", "C:\\A\\", "B", "C:\\A\\B"},
-                      PathCase{"C:\\A", "C:\\", "C:\\", "A", "C:\\A"},
-                      PathCase{"C:\\", "C:\\", "C:\\", "", "C:\\"},
-                      PathCase{"C:", "C:", "C:", "", "C:"},
-                      PathCase{"\\A", "\\", "\\", "A", "\\A"},
-                      PathCase{"game.dat", "", "", "game.dat", "game"},
-                      PathCase{"D:\\Distr\\game.dat", "D:\\Distr", "D:\\Distr\\", "game.dat", "D:\\Distr\\game"},
-                      PathCase{"C:\\a.b\\file", "C:\\a.b", "C:\\a.b\\", "file", "C:\\a.b\\file"},
-                      PathCase{"C:x.tar.gz", "C:", "C:", "x.tar.gz", "C:x.tar"},
-                      PathCase{"\\\\server\\share", "\\\\server", "\\\\server\\", "share", "\\\\server\\share"},
-                      PathCase{"C:\\A\\\\B", "C:\\A\\\\", "C:\\A\\\\", "B", "C:\\A\\\\B"}));
+    ::testing::Values(
+        PathCase{"C:\\A\\B", "C:\\A", "C:\\A\\", "B", "C:\\A\\B"},
+        PathCase{"C:\\A", "C:\\", "C:\\", "A", "C:\\A"},
+        PathCase{"C:\\", "C:\\", "C:\\", "", "C:\\"}, PathCase{"C:", "C:", "C:", "", "C:"},
+        PathCase{"\\A", "\\", "\\", "A", "\\A"}, PathCase{"game.dat", "", "", "game.dat", "game"},
+        PathCase{"D:\\Distr\\game.dat", "D:\\Distr", "D:\\Distr\\", "game.dat", "D:\\Distr\\game"},
+        PathCase{"C:\\a.b\\file", "C:\\a.b", "C:\\a.b\\", "file", "C:\\a.b\\file"},
+        PathCase{"C:x.tar.gz", "C:", "C:", "x.tar.gz", "C:x.tar"},
+        PathCase{"\\\\server\\share", "\\\\server", "\\\\server\\", "share", "\\\\server\\share"},
+        PathCase{"C:\\A\\\\B", "C:\\A\\\\", "C:\\A\\\\", "B", "C:\\A\\\\B"}));
 
 class FileSystemTest : public ::testing::Test {
  protected:

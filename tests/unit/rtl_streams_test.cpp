@@ -1,10 +1,9 @@
-#include "rtl/Streams.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "rtl/Errors.h"
+#include "rtl/Streams.h"
 #include "tests/unit/support/TestSupport.h"
 
 namespace {
@@ -149,7 +148,8 @@ TEST_F(FileStreamTest, MissingFileIsAnOpenErrorNamingThePath) {
 }
 
 TEST_F(FileStreamTest, FolderCannotBeOpenedOrCreatedAsAFile) {
-  EXPECT_THROW(rtl::TFileStream(dir_.Path(), rtl::FileMode::OpenRead, rtl::ShareMode::DenyNone), rtl::EFOpenError);
+  EXPECT_THROW(rtl::TFileStream(dir_.Path(), rtl::FileMode::OpenRead, rtl::ShareMode::DenyNone),
+               rtl::EFOpenError);
   const std::string inMissingFolder = dir_.File("no\\such\\f.bin");
   try {
     rtl::TFileStream out(inMissingFolder, rtl::FileMode::Create, rtl::ShareMode::Exclusive);

@@ -1,11 +1,10 @@
-#include "rtl/StringList.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "rtl/Errors.h"
+#include "rtl/StringList.h"
 #include "rtl/TextRoutines.h"
 
 namespace {
@@ -34,11 +33,12 @@ TEST_P(SetTextTest, SplitsIntoLines) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SetTextTest,
     ::testing::Values(SplitCase{"a\r\nb\r\n", {"a", "b"}}, SplitCase{"a\n\rb", {"a", "", "b"}},
-                      SplitCase{"a\rb\nc", {"a", "b", "c"}}, SplitCase{"a", {"a"}}, SplitCase{"", {}},
-                      SplitCase{"\r\n", {""}}, SplitCase{"a\n\n", {"a", ""}}, SplitCase{"\n\nx", {"", "", "x"}},
-                      SplitCase{"a\r\r\nb", {"a", "", "b"}},
+                      SplitCase{"a\rb\nc", {"a", "b", "c"}}, SplitCase{"a", {"a"}},
+                      SplitCase{"", {}}, SplitCase{"\r\n", {""}}, SplitCase{"a\n\n", {"a", ""}},
+                      SplitCase{"\n\nx", {"", "", "x"}}, SplitCase{"a\r\r\nb", {"a", "", "b"}},
                       SplitCase{std::string("one\r\ntw\0o\r\nthree", 16), {"one", "tw"}},
-                      SplitCase{std::string("\0abc", 4), {}}, SplitCase{" x = y \r\n", {" x = y "}}));
+                      SplitCase{std::string("\0abc", 4), {}},
+                      SplitCase{" x = y \r\n", {" x = y "}}));
 
 TEST(StringList, IndexOutsideTheListIsAListError) {
   rtl::TStringList list;
@@ -82,10 +82,11 @@ TEST_P(ValuesTest, FindsTheFirstLineWithTheKey) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ValuesTest,
     ::testing::Values(ValueCase{Ansi("NAME=Игра\r\n"), "name", Ansi("Игра")},
-                      ValueCase{"name = x", "name", ""},  // the key is the text before "=", spaces included
+                      ValueCase{"name = x", "name",
+                                ""},  // the key is the text before "=", spaces included
                       ValueCase{"name = x", "name ", " x"},
                       ValueCase{"name=first\r\nname=second", "name", "first"},
-                      ValueCase{"name\r\nname=x", "name", "x"},   // a line without "=" never matches
+                      ValueCase{"name\r\nname=x", "name", "x"},  // a line without "=" never matches
                       ValueCase{"dir_install=a=b", "dir_install", "a=b"},
                       ValueCase{"other=1", "name", ""}, ValueCase{"=v", "", "v"},
                       ValueCase{Ansi("ИМЯ=1"), Ansi("имя"), "1"}));

@@ -1,6 +1,6 @@
-#include "rtl/TextRoutines.h"
-
 #include <gtest/gtest.h>
+
+#include "rtl/TextRoutines.h"
 
 namespace {
 
@@ -44,13 +44,13 @@ TEST_P(StringReplaceAllTest, ReplacesEveryOccurrenceLeftToRight) {
   EXPECT_EQ(rtl::StringReplaceAll(c.s, c.from, c.to), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StringReplaceAllTest,
-                         ::testing::Values(ReplaceCase{"{pfile}{name}", "{name}", "X", "{pfile}X"},
-                                           ReplaceCase{"a/b/c", "/", "\\", "a\\b\\c"},
-                                           ReplaceCase{"aaa", "a", "aa", "aaaaaa"},  // inserted text not rescanned
-                                           ReplaceCase{"aaaa", "aa", "b", "bb"},
-                                           ReplaceCase{"abc", "", "x", "abc"},
-                                           ReplaceCase{"", "a", "b", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, StringReplaceAllTest,
+    ::testing::Values(ReplaceCase{"{pfile}{name}", "{name}", "X", "{pfile}X"},
+                      ReplaceCase{"a/b/c", "/", "\\", "a\\b\\c"},
+                      ReplaceCase{"aaa", "a", "aa", "aaaaaa"},  // inserted text not rescanned
+                      ReplaceCase{"aaaa", "aa", "b", "bb"}, ReplaceCase{"abc", "", "x", "abc"},
+                      ReplaceCase{"", "a", "b", ""}));
 
 TEST(Cp1251, RoundTripsThroughUtf8) {
   const std::string ansi = Ansi("Установка  программы: ё, Ё, №");

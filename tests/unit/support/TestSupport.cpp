@@ -51,7 +51,8 @@ std::string ReadBytes(const std::string& path) {
 }
 
 MessageRecorder::MessageRecorder()
-    : previous_(rtl::SetMessageHandler([this](const std::string& text) { messages_.push_back(text); })) {}
+    : previous_(
+          rtl::SetMessageHandler([this](const std::string& text) { messages_.push_back(text); })) {}
 
 MessageRecorder::~MessageRecorder() { rtl::SetMessageHandler(previous_); }
 
