@@ -122,7 +122,8 @@ OutputFile::OutputFile(const std::string& finalPath) : impl_(std::make_unique<Im
   impl_->finalPath = finalPath;
   for (unsigned attempt = 0; attempt < 100 && !impl_->stream; ++attempt) {
     char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".tmp-%06lX", (::GetTickCount() ^ (::GetCurrentProcessId() << 8)) + attempt & 0xFFFFFFul);
+    const unsigned long salt = (::GetTickCount() ^ (::GetCurrentProcessId() << 8)) + attempt;
+    std::snprintf(suffix, sizeof suffix, ".tmp-%06lX", salt & 0xFFFFFFul);
     const std::string candidate = finalPath + suffix;
     if (::GetFileAttributesA(candidate.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
     impl_->tempPath = candidate;
