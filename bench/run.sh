@@ -1,0 +1,236 @@
+#!/usr/bin/env bash
+# Benchmarks the installer under Wine against a plain copy of the same files, and the packer
+# against tar. Never part of the test suite: it measures, it does not pass or fail.
+#
+#   bench/run.sh [--rounds N] [--quick] [--scramble] [--keep] [--doc FILE]
+#
+#   --rounds N   rounds per measurement, medians reported (default 5; 2 with --quick)
+#   --quick      small payloads, for a smoke run of the whole chain (a minute or two)
+#   --scramble   pack the payloads scrambled (the installer then descrambles every byte)
+#   --keep       keep the payloads and installed files under build/bench afterwards
+#   --doc FILE   where the results go (default docs/benchmarks.md; with --quick
+#                build/bench/results-quick.md, so a smoke run never replaces real figures)
+#
+# Builds Setup.exe and the two bench programs (preset win32, release) and mkdat (native,
+# release) in build/bench-win32 and build/bench-native, makes the payloads in build/bench,
+# then alternates installer and yardstick round by round:
+#   payload 1  one entry of 1.5 GiB pseudo-random bytes
+#   payload 2  20,000 entries of 16 KiB in 200 folders
+#   payload 3  a real tree found on this machine (/usr/lib/python3.11), packed as it is
+#   start-up   an archive of 100,000 entries against one of 1 entry
+#   packing    mkdat pack against tar cf of payloads 3 and 2
+# The installer is timed from the Install click to the end of its process, the yardstick
+# (bench_baseline.exe) from opening the archive to closing its last file; both write into a
+# fresh folder on the same file system, under the same Wine prefix, with the same files in
+# the page cache.
+set -euo pipefail
+export LC_ALL=C.UTF-8  # a '.' as decimal separator in $EPOCHREALTIME and awk
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(dirname "$here")
+command_line="bench/run.sh${*:+ $*}"
+
+rounds="" quick=0 keep=0 doc="" scramble=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --rounds) rounds="$2"; shift 2 ;;
+    --quick) quick=1; shift ;;
+    --scramble) scramble=(--scramble); shift ;;
+    --keep) keep=1; shift ;;
+    --doc) doc="$2"; shift 2 ;;
+    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+    *) echo "run.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
+  esac
+done
+
+scratch="$root/build/bench"
+win="$root/build/bench-win32"
+native="$root/build/bench-native"
+results="$scratch/results.tsv"
+facts="$scratch/facts.tsv"
+display_number=96
+
+if [ "$quick" = 1 ]; then
+  rounds="${rounds:-2}" doc="${doc:-$scratch/results-quick.md}"
+  big_size=$((64 << 20)) small_files=2000 small_folders=20 many_entries=10000
+else
+  rounds="${rounds:-5}" doc="${doc:-$root/docs/benchmarks.md}"
+  big_size=$((1536 << 20)) small_files=20000 small_folders=200 many_entries=100000
+fi
+tree_source=/usr/lib/python3.11
+[ -d "$tree_source" ] || tree_source=/usr/share/doc
+
+log() { printf '[bench %s] %s\n' "$(date +%H:%M:%S)" "$*" >&2; }
+fail() { log "FAILED: $*"; exit 1; }
+# The Windows path of a Linux path: Wine's drive Z: is the Linux root.
+winpath() { local p="Z:$1"; printf '%s' "${p//\//\\}"; }
+# The value of key in key=value lines.
+value_of() { sed -n "s/^$1=//p" <<<"$2" | tr -d '\r'; }
+record() { printf '%s\t%s\n' "$1" "$2" >>"$results"; }
+
+xvfb_pid=""
+cleanup() {
+  if [ -x "$win/wine-run.sh" ] && [ -d "$win/wineprefix" ]; then
+    WINEPREFIX="$win/wineprefix" wineserver -k 2>/dev/null || true
+  fi
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  if [ "$keep" = 0 ]; then
+    rm -rf "$scratch/src" "$scratch/payload" "$scratch/out" "$scratch/pack"
+  fi
+}
+trap cleanup EXIT
+
+# --- set up and build -----------------------------------------------------------------
+log "setting up the machine"
+"$root/scripts/setup-machine.sh"
+
+log "building Setup.exe and the bench programs (win32, release)"
+cmake --preset win32 -B "$win" >/dev/null
+cmake --build "$win" --target Setup bench_baseline bench_measure >/dev/null
+log "building mkdat (native, release)"
+cmake --preset native -B "$native" -DCMAKE_BUILD_TYPE=Release -DENABLE_SANITIZERS=OFF \
+  -DENABLE_FUZZERS=OFF -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$native" --target mkdat >/dev/null
+
+setup_exe="$win/Setup/Setup.exe"
+measure_exe="$win/bench/bench_measure.exe"
+baseline_exe="$win/bench/bench_baseline.exe"
+mkdat="$native/tools/mkdat/mkdat"
+wine_run="$win/wine-run.sh"
+for program in "$setup_exe" "$measure_exe" "$baseline_exe" "$mkdat" "$wine_run"; do
+  [ -e "$program" ] || fail "missing $program after the build"
+done
+
+# --- display and Wine -----------------------------------------------------------------
+export DISPLAY=":$display_number"
+if ! xdpyinfo >/dev/null 2>&1; then
+  Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start on $DISPLAY"
+fi
+log "preparing the Wine prefix"
+"$wine_run" "$baseline_exe" >/dev/null 2>&1 || true  # creates the prefix on first use
+# Xvfb runs no window manager, and Wine waits 2 s for one to acknowledge the hiding of every
+# managed top-level window, so each installer run would end 2 s late. Windows that Wine does
+# not hand to a window manager close at once.
+"$wine_run" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 ||
+  fail "cannot set up the Wine prefix"
+# One wineserver for the whole run, so no measurement pays for starting it: wait for the
+# one of the set-up to end, then start a persistent one.
+WINEPREFIX="$win/wineprefix" wineserver -w
+WINEPREFIX="$win/wineprefix" wineserver -p
+
+# --- payloads ---------------------------------------------------------------------------
+rm -rf "$scratch/src" "$scratch/payload" "$scratch/out" "$scratch/pack"
+mkdir -p "$scratch/src" "$scratch/payload" "$scratch/out" "$scratch/pack"
+: >"$results"
+
+log "making the payloads"
+python3 "$here/gen_tree.py" "$scratch/src/p1" --files 1 --size "$big_size"
+python3 "$here/gen_tree.py" "$scratch/src/p2" --files "$small_files" --folders "$small_folders" --size 16384
+# Symbolic links are resolved into plain files, so mkdat and tar pack the same bytes.
+cp -rL "$tree_source" "$scratch/src/p3"
+# With options.setup.txt, which mkdat adds, these hold many_entries entries and 1 entry
+# (mkdat packs no empty folder, but one holding just the options resource).
+python3 "$here/gen_tree.py" "$scratch/src/many" --files $((many_entries - 1)) --folders 100 --size 16
+mkdir -p "$scratch/src/one"
+printf 'name=Bench\r\ndir_install={cur}out\r\n' >"$scratch/src/one/options.setup.txt"
+
+for payload in p1 p2 p3 many one; do
+  mkdir -p "$scratch/payload/$payload"
+  "$mkdat" pack "$scratch/src/$payload" -o "$scratch/payload/$payload/bench.dat" --name Bench \
+    --dir-install '{cur}out' -q "${scramble[@]}" || fail "mkdat could not pack $payload"
+  cp "$setup_exe" "$scratch/payload/$payload/Setup.exe"
+done
+p3_files=$(find "$scratch/src/p3" -type f | wc -l)
+p3_size=$(du -sm "$scratch/src/p3" | cut -f1)
+
+# --- measurements -----------------------------------------------------------------------
+run_installer() {  # payload, output folder
+  local text
+  text=$("$wine_run" "$measure_exe" install "$(winpath "$scratch/payload/$1/Setup.exe")" \
+    --folder "$(winpath "$2")") || fail "installer run on $1: $text"
+  record "$1.installer" "$(value_of install_seconds "$text")"
+  record "$1.peak_mib" "$(awk -v b="$(value_of peak_working_set_bytes "$text")" 'BEGIN { printf "%.1f", b / 1048576 }')"
+}
+run_baseline() {  # payload, output folder
+  local text
+  text=$("$wine_run" "$baseline_exe" "$(winpath "$scratch/payload/$1/bench.dat")" "$(winpath "$2")") ||
+    fail "yardstick run on $1: $text"
+  record "$1.baseline" "$(value_of seconds "$text")"
+}
+run_startup() {  # payload, metric
+  local text
+  text=$("$wine_run" "$measure_exe" startup "$(winpath "$scratch/payload/$1/Setup.exe")") ||
+    fail "start-up on $1: $text"
+  record "$2" "$(value_of startup_seconds "$text")"
+}
+elapsed() {  # metric, command...: records the command's wall time
+  local metric=$1 start end
+  shift
+  start=$EPOCHREALTIME
+  "$@" >/dev/null || fail "$*"
+  end=$EPOCHREALTIME
+  record "$metric" "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')"
+}
+fresh() { rm -rf "$@"; sync; }
+
+for round in $(seq "$rounds"); do
+  log "round $round of $rounds"
+  for payload in p1 p2 p3; do
+    inst="$scratch/out/$payload-installer" base="$scratch/out/$payload-baseline"
+    # Alternate which side goes first, so neither always finds the other's writes pending.
+    if [ $((round % 2)) = 1 ]; then
+      fresh "$inst"; run_installer "$payload" "$inst"
+      fresh "$base"; run_baseline "$payload" "$base"
+    else
+      fresh "$base"; run_baseline "$payload" "$base"
+      fresh "$inst"; run_installer "$payload" "$inst"
+    fi
+    if [ "$round" = 1 ]; then
+      # The figures mean something only if both wrote the same, complete tree.
+      diff -r "$inst" "$base" >/dev/null || fail "installer and yardstick wrote different trees for $payload"
+      diff -r --exclude=options.setup.txt "$scratch/src/$payload" "$base" >/dev/null ||
+        fail "the installed tree of $payload differs from its source"
+    fi
+    rm -rf "$inst" "$base"
+  done
+
+  if [ $((round % 2)) = 1 ]; then
+    run_startup many startup.many; run_startup one startup.one
+  else
+    run_startup one startup.one; run_startup many startup.many
+  fi
+
+  for tree in 3 2; do
+    fresh "$scratch/pack/t.dat"
+    elapsed "pack$tree.mkdat" "$mkdat" pack "$scratch/src/p$tree" -o "$scratch/pack/t.dat" --name Bench \
+      --dir-install '{cur}out' -q
+    fresh "$scratch/pack/t.tar"
+    elapsed "pack$tree.tar" tar cf "$scratch/pack/t.tar" -C "$scratch/src/p$tree" .
+    rm -f "$scratch/pack/t.dat" "$scratch/pack/t.tar"
+  done
+done
+
+# --- report -----------------------------------------------------------------------------
+mib() { awk -v b="$1" 'BEGIN { printf "%g MiB", b / 1048576 }'; }
+{
+  printf 'command\t%s\n' "$command_line"
+  printf 'date\t%s\n' "$(date -u '+%Y-%m-%d %H:%M UTC')"
+  printf 'rounds\t%s\n' "$rounds"
+  printf 'quick\t%s\n' "$quick"
+  printf 'nproc\t%s\n' "$(nproc)"
+  printf 'cpu\t%s\n' "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)"
+  printf 'ram\t%s\n' "$(free -g | awk '/^Mem:/ { print $2 " GiB" }')"
+  printf 'kernel\t%s\n' "$(uname -r)"
+  printf 'wine\t%s\n' "$(wine --version)"
+  printf 'commit\t%s\n' "$(git -C "$root" rev-parse --short HEAD)$(git -C "$root" diff --quiet HEAD -- || echo ' (with local changes)')"
+  printf 'p1\t1 entry of %s%s\n' "$(mib "$big_size")" "${scramble:+, scrambled}"
+  printf 'p2\t%s entries of 16 KiB in %s folders%s\n' "$small_files" "$small_folders" "${scramble:+, scrambled}"
+  printf 'p3\t%s (%s files, %s MB)%s\n' "$tree_source" "$p3_files" "$p3_size" "${scramble:+, scrambled}"
+  printf 'many\t%s entries vs 1 entry\n' "$many_entries"
+} >"$facts"
+mkdir -p "$(dirname "$doc")"
+python3 "$here/report.py" "$results" "$facts" --doc "$doc"
+log "results written to $doc"
