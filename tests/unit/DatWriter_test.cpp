@@ -6,7 +6,9 @@
 #include <string>
 
 #include "archive/DatFormat.h"
+#include "archive/DatPack.h"
 #include "rtl/Errors.h"
+#include "tests/unit/support/TestSupport.h"
 
 namespace {
 
@@ -86,6 +88,28 @@ TEST(DatWriter, CopiesLargeEntriesFromAStreamInChunks) {
   writer.AddEntry("big", source, static_cast<int64_t>(content.size()), false);
   writer.Finish();
   EXPECT_TRUE(out.ToString().substr(15, content.size()) == content);
+}
+
+TEST(DatWriter, WritesStraightIntoAFileThatTheReaderOpens) {
+  testing_support::TempDir dir;
+  const std::string path = dir.File("out.dat");
+  const std::string big(static_cast<size_t>(dat::kCopyChunkSize + 10), 'b');
+  {
+    rtl::TFileStream file(path, rtl::FileMode::Create, rtl::ShareMode::Exclusive);
+    dat::DatWriter writer(file);
+    writer.AddEntry("options.setup.txt", "name=x", true);
+    writer.AddEntry("big.bin", big, false);
+    writer.Finish();
+  }
+  ASSERT_TRUE(OpenArchive(path));
+  EXPECT_EQ(DatPack.Count, 2);
+  rtl::TMemoryStream options;
+  ExtractEntry(options, FindEntry("options.setup.txt"));
+  EXPECT_EQ(options.ToString(), "name=x");
+  rtl::TMemoryStream copy;
+  CopyEntryTo(copy, 1, nullptr);
+  EXPECT_TRUE(copy.ToString() == big);
+  CloseArchive();
 }
 
 TEST(DatWriter, NoEntriesMakeTheEmptyFileThatReadersAccept) {
