@@ -30,13 +30,18 @@ HWND WaitForDialog(const Process& process, DWORD timeoutMs) {
 }
 
 bool DismissDialog(HWND dialog, DWORD timeoutMs) {
+  // The OK button by its command id; the system's message box may caption it in the user's
+  // language, while the program's own dialogs say "OK".
+  HWND ok = nullptr;
   for (const auto& c : ChildrenOf(dialog)) {
-    if (c.className == "Button" && c.text == "OK") {
-      Click(c.hwnd);
-      return WaitGone(dialog, timeoutMs);
+    if (c.className == "Button" && (c.id == IDOK || c.text == "OK")) {
+      ok = c.hwnd;
+      if (c.id == IDOK) break;
     }
   }
-  return false;
+  if (!ok) return false;
+  Click(ok);
+  return WaitGone(dialog, timeoutMs);
 }
 
 }  // namespace uidriver

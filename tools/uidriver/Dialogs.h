@@ -26,8 +26,8 @@ DialogInfo ReadDialog(HWND dialog);
 HWND FindDialog(DWORD pid);
 // Polls for a visible dialog; nullptr when the process ends first or the timeout passes.
 HWND WaitForDialog(const Process& process, DWORD timeoutMs = kDefaultTimeoutMs);
-// Clicks the dialog's "OK" button and waits until the dialog is gone; false when it has no
-// such button or stays.
+// Clicks the dialog's OK button (command id IDOK, or captioned "OK") and waits until the
+// dialog is gone; false when it has no such button or stays.
 bool DismissDialog(HWND dialog, DWORD timeoutMs = kDefaultTimeoutMs);
 
 }  // namespace uidriver

@@ -1,0 +1,351 @@
+// End-to-end scenarios: the real Setup.exe in a fresh folder with a data file built for the
+// case, driven from outside under Wine, checked on its dialogs, its window, its exit code and
+// the files it leaves on disk.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+#include <ostream>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "archive/DatWriter.h"
+#include "tests/e2e/Sandbox.h"
+#include "tests/e2e/Texts.h"
+#include "tools/uidriver/Actions.h"
+#include "tools/uidriver/Dialogs.h"
+#include "tools/uidriver/Handle.h"
+#include "tools/uidriver/MainWindow.h"
+#include "tools/uidriver/Process.h"
+#include "tools/uidriver/ProgressRecorder.h"
+#include "tools/uidriver/WindowQuery.h"
+
+#ifndef E2E_PROGRESS_HOOK
+#error "E2E_PROGRESS_HOOK: the path of progresshook.dll, set by the build"
+#endif
+
+namespace e2e {
+namespace {
+
+using namespace uidriver;
+
+std::string OptionsText(const std::string& name, const std::string& dirInstall) {
+  return "name=" + name + "\r\ndir_install=" + dirInstall + "\r\n";
+}
+
+// Every byte value, repeated: a lost, moved or altered byte anywhere shows.
+std::string AllByteValues(int repeats) {
+  std::string bytes;
+  for (int r = 0; r < repeats; ++r)
+    for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));
+  return bytes;
+}
+
+std::string WithBackslash(std::string path) {
+  if (path.empty() || path.back() != '\\') path += '\\';
+  return path;
+}
+
+std::string ReplaceAll(std::string text, const std::string& what, const std::string& with) {
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+    text.replace(at, what.size(), with);
+  return text;
+}
+
+std::string CurrentTestName() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return ReplaceAll(std::string(info->test_suite_name()) + "-" + info->name(), "/", "-");
+}
+
+std::vector<LONG> ZeroThenOneToCountThenZero(LONG count) {
+  std::vector<LONG> positions{0};
+  for (LONG i = 1; i <= count; ++i) positions.push_back(i);
+  positions.push_back(0);
+  return positions;
+}
+
+// The dialog the process shows next; hwnd stays null when none appears.
+DialogInfo NextDialog(const Process& process) {
+  HWND dialog = WaitForDialog(process);
+  return dialog ? ReadDialog(dialog) : DialogInfo{};
+}
+
+bool NoVisibleMainWindow(const Process& process) {
+  return FindTopLevel(process.Id(), WindowFilter{kMainWindowClass, std::nullopt, true}) == nullptr;
+}
+
+// Wine's shell shows an opened folder in a window of its own, captioned with the folder's name.
+HWND WaitForShellWindow(const std::string& caption) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (HWND window = FindWindowA(nullptr, caption.c_str()); window && IsWindowVisible(window)) return window;
+    if (GetTickCount() - start > kDefaultTimeoutMs) return nullptr;
+    Sleep(50);
+  }
+}
+
+class InstallerTest : public ::testing::Test {
+ protected:
+  InstallerTest() : box_(CurrentTestName()) {}
+
+  void WriteData(const std::vector<dat::MemoryEntry>& entries) {
+    WriteBytes(box_.Path("game.dat"), dat::BuildArchive(entries));
+  }
+  Process StartSetup() const { return Process::Launch(box_.AddSetup()); }
+  // "{box}" in a scenario's paths stands for the sandbox folder.
+  std::string Expand(const std::string& path) const { return ReplaceAll(path, "{box}", box_.Dir()); }
+  static std::unique_ptr<ProgressRecorder> RecordProgress(const Process& setup, const MainWindow& w) {
+    return std::make_unique<ProgressRecorder>(setup, GetWindowThreadProcessId(w.window, nullptr),
+                                              WinePath(E2E_PROGRESS_HOOK));
+  }
+
+  Sandbox box_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Runs that go through to the end: every safe entry written byte for byte, the bar through
+// 1..Count and back to 0, exit code 0.
+
+struct CompleteRun {
+  const char* name;
+  std::vector<dat::MemoryEntry> entries;
+  std::string caption;
+  std::string shownFolder;  // the folder field at start, which is also where the files go
+  bool untickGoDir;
+  bool closeDuringRun;
+  std::set<std::string> skipped;          // entries that must not be written
+  std::vector<std::string> mustNotExist;  // where the skipped ones would have landed
+};
+
+// Scenarios print as their names in test output.
+void PrintTo(const CompleteRun& run, std::ostream* os) { *os << run.name; }
+
+std::vector<dat::MemoryEntry> TypicalGame() {
+  return {{"options.setup.txt", OptionsText(kGameName, "{pfile}{name}"), false},
+          {"bin\\game.exe", AllByteValues(64), true}};
+}
+
+std::vector<dat::MemoryEntry> ManyFiles(int files) {
+  std::vector<dat::MemoryEntry> entries{{"options.setup.txt", OptionsText("Many", "{cur}target"), false}};
+  for (int i = 0; i < files; ++i) {
+    const std::string name = "data\\d" + std::to_string(i % 10) + "\\f" + std::to_string(i) + ".bin";
+    entries.push_back({name, name + AllByteValues(1 + i % 3), i % 2 == 0});
+  }
+  return entries;
+}
+
+std::vector<CompleteRun> CompleteRuns() {
+  const bool untick = true, keepTicked = false, close = true, noClose = false;
+  return {
+      {"TypicalRun", TypicalGame(), kGameName, kProgramFilesGame, untick, noClose, {}, {}},
+      {"TypicalRunOpeningTheFolder", TypicalGame(), kGameName, kProgramFilesGame, keepTicked, noClose, {}, {}},
+      {"UnsafeNamesAreSkipped",
+       {{"options.setup.txt", OptionsText("Safe", "{cur}target"), false},
+        {"first.txt", "first", false},
+        {"..\\evil.txt", "evil", false},
+        {"sub\\ok.txt", "ok", true},
+        {"C:\\e2e-evil.txt", "evil", false},
+        {"a\\..\\..\\escape.txt", "evil", false},
+        {"last.txt", "last", false}},
+       "Safe",
+       "{box}target",
+       untick,
+       noClose,
+       {"..\\evil.txt", "C:\\e2e-evil.txt", "a\\..\\..\\escape.txt"},
+       {"{box}evil.txt", "C:\\e2e-evil.txt", "{box}escape.txt", "{box}target\\a"}},
+      {"CloseRequestDuringTheRunWaitsForItsEnd", ManyFiles(300), "Many", "{box}target", untick, close, {}, {}},
+  };
+}
+
+class CompleteRunTest : public InstallerTest, public ::testing::WithParamInterface<CompleteRun> {};
+
+TEST_P(CompleteRunTest, WritesEverySafeEntryAndExitsWithZero) {
+  const CompleteRun& c = GetParam();
+  WriteData(c.entries);
+  const std::string shown = Expand(c.shownFolder);
+  const std::string root = WithBackslash(shown);
+  RemoveTree(root);  // the typical runs install outside the sandbox
+
+  Process setup = StartSetup();
+  const MainWindow w = WaitForMainWindow(setup);
+  ASSERT_TRUE(w.Complete());
+  EXPECT_EQ(TextOf(w.window), c.caption);
+  EXPECT_EQ(TextOf(w.edDir), shown);
+  EXPECT_EQ(ReadControl(w.chGoDir).checked, BST_CHECKED);
+  if (c.untickGoDir) {
+    ASSERT_TRUE(SetChecked(w.chGoDir, false));
+  }
+
+  auto progress = RecordProgress(setup, w);
+  if (c.closeDuringRun) progress->PauseAt(1);
+  Click(w.butInstall);
+  if (c.closeDuringRun) {
+    // Held right after the first file, so the request is known to arrive during the run.
+    ASSERT_TRUE(progress->WaitPaused());
+    PostClose(w.window);
+    progress->Resume();
+  }
+  EXPECT_EQ(setup.WaitExit(), std::optional<DWORD>(0));
+
+  for (const auto& e : c.entries) {
+    if (c.skipped.count(e.name)) continue;
+    EXPECT_EQ(ReadBytes(root + e.name), e.bytes) << e.name;
+  }
+  for (const auto& path : c.mustNotExist) {
+    EXPECT_FALSE(FileExists(Expand(path)) || FolderExists(Expand(path))) << path;
+    RemoveTree(Expand(path));
+  }
+  const auto count = static_cast<LONG>(c.entries.size());
+  EXPECT_EQ(progress->Positions(), ZeroThenOneToCountThenZero(count));
+  ASSERT_FALSE(progress->Samples().empty());
+  EXPECT_EQ(progress->Samples().back().high, count);
+
+  if (!c.untickGoDir) {
+    HWND shell = WaitForShellWindow(kGameName);
+    EXPECT_NE(shell, nullptr) << "the folder was not opened";
+    if (shell) {
+      PostClose(shell);
+      WaitGone(shell);
+    }
+  }
+  if (root.compare(0, box_.Dir().size(), box_.Dir()) != 0) RemoveTree(root);
+}
+
+INSTANTIATE_TEST_SUITE_P(Installer, CompleteRunTest, ::testing::ValuesIn(CompleteRuns()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Start-up failures.
+
+TEST_F(InstallerTest, WithoutDataFileShowsMessageAndExitsWithOne) {
+  Process setup = StartSetup();
+  const DialogInfo d = NextDialog(setup);
+  ASSERT_NE(d.hwnd, nullptr);
+  EXPECT_EQ(d.caption, kAppTitle);
+  EXPECT_EQ(d.texts, std::vector<std::string>{kNoDataFile});
+  EXPECT_FALSE(d.hasIcon);
+  EXPECT_EQ(d.buttons, std::vector<std::string>{"OK"});
+  EXPECT_TRUE(NoVisibleMainWindow(setup));
+  ASSERT_TRUE(DismissDialog(d.hwnd));
+  EXPECT_EQ(setup.WaitExit(), std::optional<DWORD>(1));
+}
+
+TEST_F(InstallerTest, BadSignatureIsReportedTwiceAndTheWindowShowsTheDesignCaption) {
+  // Only the last signature byte differs.
+  WriteBytes(box_.Path("game.dat"), "BMX" + std::string(40, '\0'));
+  Process setup = StartSetup();
+
+  const DialogInfo message = NextDialog(setup);
+  ASSERT_NE(message.hwnd, nullptr);
+  EXPECT_EQ(message.caption, kAppTitle);
+  EXPECT_EQ(message.texts, std::vector<std::string>{kBadSignature});
+  EXPECT_FALSE(message.hasIcon);
+  EXPECT_TRUE(NoVisibleMainWindow(setup));
+  ASSERT_TRUE(DismissDialog(message.hwnd));
+
+  const DialogInfo report = NextDialog(setup);
+  ASSERT_NE(report.hwnd, nullptr);
+  EXPECT_EQ(report.caption, kAppTitle);
+  EXPECT_EQ(report.texts, std::vector<std::string>{kArchiveInitFailed});
+  EXPECT_TRUE(report.hasIcon);
+  ASSERT_TRUE(DismissDialog(report.hwnd));
+
+  const MainWindow w = WaitForMainWindow(setup);
+  ASSERT_TRUE(w.Complete());
+  EXPECT_EQ(TextOf(w.window), kAppTitle);
+  EXPECT_EQ(TextOf(w.edDir), "");
+  Click(w.butClose);
+  EXPECT_EQ(setup.WaitExit(), std::optional<DWORD>(0));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failures of the run itself.
+
+TEST_F(InstallerTest, FolderThatCannotBeCreatedGivesTheWarningAndChangesNothing) {
+  WriteData({{"options.setup.txt", OptionsText(kGameName, "{cur}target"), false}, {"a.txt", "a", false}});
+  WriteBytes(box_.Path("file.txt"), "a plain file");
+  Process setup = StartSetup();
+  const MainWindow w = WaitForMainWindow(setup);
+  ASSERT_TRUE(w.Complete());
+  // A folder cannot be made beneath a file.
+  ASSERT_TRUE(SetText(w.edDir, box_.Path("file.txt\\sub")));
+  Click(w.butInstall);
+
+  const DialogInfo d = NextDialog(setup);
+  ASSERT_NE(d.hwnd, nullptr);
+  EXPECT_EQ(d.caption, kWarningCaption);
+  EXPECT_EQ(d.texts, std::vector<std::string>{kCannotCreateFolder});
+  EXPECT_TRUE(d.hasIcon);
+  ASSERT_TRUE(DismissDialog(d.hwnd));
+
+  for (HWND control : {w.butInstall, w.butClose, w.butDirSel, w.edDir, w.chGoDir})
+    EXPECT_TRUE(ReadControl(control).enabled) << ReadControl(control).text;
+  EXPECT_EQ(TextOf(w.edDir), box_.Path("file.txt\\sub"));
+  EXPECT_EQ(ReadBytes(box_.Path("file.txt")), "a plain file");
+  EXPECT_FALSE(FolderExists(box_.Path("target")));
+  Click(w.butClose);
+  EXPECT_EQ(setup.WaitExit(), std::optional<DWORD>(0));
+}
+
+// Wine run as root ignores the read-only attribute, so the target is made unwritable in two
+// ways that hold for every user: a folder of the target's name, and the file held open by
+// the test without sharing.
+enum class Blocker { FolderOfTheSameName, HeldOpenWithoutSharing };
+
+const char* NameOf(Blocker b) {
+  return b == Blocker::FolderOfTheSameName ? "FolderOfTheSameName" : "HeldOpenWithoutSharing";
+}
+void PrintTo(Blocker b, std::ostream* os) { *os << NameOf(b); }
+
+class BlockedTargetTest : public InstallerTest, public ::testing::WithParamInterface<Blocker> {};
+
+TEST_P(BlockedTargetTest, StopsTheRunWithCannotCreateFileAndLeavesControlsDisabled) {
+  WriteData({{"options.setup.txt", OptionsText(kGameName, "{cur}target"), false},
+             {"first.txt", "first", false},
+             {"bin\\game.exe", AllByteValues(4), true},
+             {"after.txt", "after", false}});
+  const std::string target = box_.Path("target\\bin\\game.exe");
+  ASSERT_TRUE(CreateDirectoryA(box_.Path("target").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA(box_.Path("target\\bin").c_str(), nullptr));
+  Handle held;
+  if (GetParam() == Blocker::FolderOfTheSameName) {
+    ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr));
+  } else {
+    held = Handle(CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held);
+  }
+
+  Process setup = StartSetup();
+  const MainWindow w = WaitForMainWindow(setup);
+  ASSERT_TRUE(w.Complete());
+  ASSERT_TRUE(SetChecked(w.chGoDir, false));
+  auto progress = RecordProgress(setup, w);
+  Click(w.butInstall);
+
+  const DialogInfo report = NextDialog(setup);
+  ASSERT_NE(report.hwnd, nullptr);
+  EXPECT_EQ(report.caption, kAppTitle);
+  EXPECT_EQ(report.texts, std::vector<std::string>{"Cannot create file " + target + "."});
+  EXPECT_TRUE(report.hasIcon);
+  ASSERT_TRUE(DismissDialog(report.hwnd));
+
+  ASSERT_TRUE(IsWindowVisible(w.window));
+  for (HWND control : {w.butInstall, w.butClose, w.butDirSel, w.edDir})
+    EXPECT_FALSE(ReadControl(control).enabled) << ReadControl(control).text;
+  EXPECT_TRUE(ReadControl(w.chGoDir).enabled);
+  EXPECT_EQ(ReadBytes(box_.Path("target\\first.txt")), "first");
+  EXPECT_FALSE(FileExists(box_.Path("target\\after.txt")));
+  EXPECT_EQ(progress->Positions(), (std::vector<LONG>{0, 1, 2}));
+
+  PostClose(w.window);
+  EXPECT_EQ(setup.WaitExit(), std::optional<DWORD>(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Installer, BlockedTargetTest,
+                         ::testing::Values(Blocker::FolderOfTheSameName, Blocker::HeldOpenWithoutSharing),
+                         [](const auto& info) { return std::string(NameOf(info.param)); });
+
+}  // namespace
+}  // namespace e2e
