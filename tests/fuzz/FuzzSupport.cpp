@@ -1,9 +1,11 @@
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "rtl/Messages.h"
 #include "rtl/Streams.h"
@@ -18,7 +20,13 @@ const std::string& InputPath() {
       std::perror("mkdtemp");
       std::abort();
     }
-    std::string p = std::string(dir) + "/input.dat";
+    static const std::string folder = dir;
+    // The folder goes when the fuzzer ends normally; after a crash it stays with the input.
+    std::atexit([] {
+      std::remove((folder + "/input.dat").c_str());
+      rmdir(folder.c_str());
+    });
+    std::string p = folder + "/input.dat";
     std::replace(p.begin(), p.end(), '/', '\\');
     return p;
   }();

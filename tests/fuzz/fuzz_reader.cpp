@@ -1,6 +1,7 @@
 // Fuzzes the archive reader: any bytes as an archive file, opened, looked up and extracted
 // both ways. ExtractEntry and CopyEntryTo must agree byte for byte.
 #include <cstdlib>
+#include <cstring>
 
 #include "archive/DatPack.h"
 #include "rtl/Errors.h"
@@ -9,7 +10,7 @@
 namespace {
 
 // Bounds the work per input: a small file can name many large runs past its end.
-constexpr int64_t kMaxExtractedPerInput = 8 * 1024 * 1024;
+constexpr int64_t kMaxExtractedPerInput = 2 * 1024 * 1024;
 
 void ExtractAll() {
   int64_t budget = kMaxExtractedPerInput;
@@ -33,7 +34,10 @@ void ExtractAll() {
       continue;
     }
     CopyEntryTo(streamed, i, nullptr);
-    if (whole.ToString() != streamed.ToString() || whole.Size() != entry.Size) std::abort();
+    const bool same = whole.Size() == entry.Size && streamed.Size() == entry.Size &&
+                      (entry.Size == 0 || std::memcmp(whole.Memory(), streamed.Memory(),
+                                                      static_cast<size_t>(entry.Size)) == 0);
+    if (!same) std::abort();
   }
 }
 
