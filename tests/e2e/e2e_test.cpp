@@ -66,14 +66,27 @@ std::vector<LONG> ZeroThenOneToCountThenZero(LONG count) {
   return positions;
 }
 
-// The dialog the process shows next; hwnd stays null when none appears.
-DialogInfo NextDialog(const Process& process) {
-  HWND dialog = WaitForDialog(process);
-  return dialog ? ReadDialog(dialog) : DialogInfo{};
-}
-
 bool NoVisibleMainWindow(const Process& process) {
   return FindTopLevel(process.Id(), WindowFilter{kMainWindowClass, std::nullopt, true}) == nullptr;
+}
+
+enum class Icon { None, Shown };
+enum class MainWindowWhileShown { Hidden, Any };
+
+// Waits for the process's next dialog, checks its caption, its one text and its icon (and
+// that the main window is not shown yet, when asked), then answers it with OK.
+void AnswerDialog(const Process& process, const std::string& caption, const std::string& text, Icon icon,
+                  MainWindowWhileShown main = MainWindowWhileShown::Any) {
+  HWND dialog = WaitForDialog(process);
+  ASSERT_NE(dialog, nullptr) << "no dialog showing: " << text;
+  const DialogInfo d = ReadDialog(dialog);
+  EXPECT_EQ(d.caption, caption);
+  EXPECT_EQ(d.texts, std::vector<std::string>{text});
+  EXPECT_EQ(d.hasIcon, icon == Icon::Shown);
+  if (main == MainWindowWhileShown::Hidden) {
+    EXPECT_TRUE(NoVisibleMainWindow(process));
+  }
+  ASSERT_TRUE(DismissDialog(dialog));
 }
 
 // Wine's shell shows an opened folder in a window of its own, captioned with the folder's name.
@@ -221,14 +234,10 @@ INSTANTIATE_TEST_SUITE_P(Installer, CompleteRunTest, ::testing::ValuesIn(Complet
 
 TEST_F(InstallerTest, WithoutDataFileShowsMessageAndExitsWithOne) {
   Process setup = StartSetup();
-  const DialogInfo d = NextDialog(setup);
-  ASSERT_NE(d.hwnd, nullptr);
-  EXPECT_EQ(d.caption, kAppTitle);
-  EXPECT_EQ(d.texts, std::vector<std::string>{kNoDataFile});
-  EXPECT_FALSE(d.hasIcon);
-  EXPECT_EQ(d.buttons, std::vector<std::string>{"OK"});
-  EXPECT_TRUE(NoVisibleMainWindow(setup));
-  ASSERT_TRUE(DismissDialog(d.hwnd));
+  HWND dialog = WaitForDialog(setup);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(ReadDialog(dialog).buttons, std::vector<std::string>{"OK"});
+  ASSERT_NO_FATAL_FAILURE(AnswerDialog(setup, kAppTitle, kNoDataFile, Icon::None, MainWindowWhileShown::Hidden));
   EXPECT_EQ(setup.WaitExit(), std::optional<DWORD>(1));
 }
 
@@ -237,20 +246,9 @@ TEST_F(InstallerTest, BadSignatureIsReportedTwiceAndTheWindowShowsTheDesignCapti
   WriteBytes(box_.Path("game.dat"), "BMX" + std::string(40, '\0'));
   Process setup = StartSetup();
 
-  const DialogInfo message = NextDialog(setup);
-  ASSERT_NE(message.hwnd, nullptr);
-  EXPECT_EQ(message.caption, kAppTitle);
-  EXPECT_EQ(message.texts, std::vector<std::string>{kBadSignature});
-  EXPECT_FALSE(message.hasIcon);
-  EXPECT_TRUE(NoVisibleMainWindow(setup));
-  ASSERT_TRUE(DismissDialog(message.hwnd));
-
-  const DialogInfo report = NextDialog(setup);
-  ASSERT_NE(report.hwnd, nullptr);
-  EXPECT_EQ(report.caption, kAppTitle);
-  EXPECT_EQ(report.texts, std::vector<std::string>{kArchiveInitFailed});
-  EXPECT_TRUE(report.hasIcon);
-  ASSERT_TRUE(DismissDialog(report.hwnd));
+  ASSERT_NO_FATAL_FAILURE(AnswerDialog(setup, kAppTitle, kBadSignature, Icon::None, MainWindowWhileShown::Hidden));
+  // The general error report of the failed open, with the dot added.
+  ASSERT_NO_FATAL_FAILURE(AnswerDialog(setup, kAppTitle, kArchiveInitFailed, Icon::Shown));
 
   const MainWindow w = WaitForMainWindow(setup);
   ASSERT_TRUE(w.Complete());
@@ -273,12 +271,7 @@ TEST_F(InstallerTest, FolderThatCannotBeCreatedGivesTheWarningAndChangesNothing)
   ASSERT_TRUE(SetText(w.edDir, box_.Path("file.txt\\sub")));
   Click(w.butInstall);
 
-  const DialogInfo d = NextDialog(setup);
-  ASSERT_NE(d.hwnd, nullptr);
-  EXPECT_EQ(d.caption, kWarningCaption);
-  EXPECT_EQ(d.texts, std::vector<std::string>{kCannotCreateFolder});
-  EXPECT_TRUE(d.hasIcon);
-  ASSERT_TRUE(DismissDialog(d.hwnd));
+  ASSERT_NO_FATAL_FAILURE(AnswerDialog(setup, kWarningCaption, kCannotCreateFolder, Icon::Shown));
 
   for (HWND control : {w.butInstall, w.butClose, w.butDirSel, w.edDir, w.chGoDir})
     EXPECT_TRUE(ReadControl(control).enabled) << ReadControl(control).text;
@@ -324,12 +317,7 @@ TEST_P(BlockedTargetTest, StopsTheRunWithCannotCreateFileAndLeavesControlsDisabl
   auto progress = RecordProgress(setup, w);
   Click(w.butInstall);
 
-  const DialogInfo report = NextDialog(setup);
-  ASSERT_NE(report.hwnd, nullptr);
-  EXPECT_EQ(report.caption, kAppTitle);
-  EXPECT_EQ(report.texts, std::vector<std::string>{"Cannot create file " + target + "."});
-  EXPECT_TRUE(report.hasIcon);
-  ASSERT_TRUE(DismissDialog(report.hwnd));
+  ASSERT_NO_FATAL_FAILURE(AnswerDialog(setup, kAppTitle, "Cannot create file " + target + ".", Icon::Shown));
 
   ASSERT_TRUE(IsWindowVisible(w.window));
   for (HWND control : {w.butInstall, w.butClose, w.butDirSel, w.edDir})
