@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "forms/AppTitle.h"
+#include "forms/AppWindow.h"
 #include "forms/ErrorText.h"
 #include "forms/Form.h"
 #include "forms/MessageDialog.h"
@@ -42,8 +43,18 @@ int StartupShowCommand() {
 
 }  // namespace
 
+TApplication::TApplication() = default;
+TApplication::~TApplication() = default;
+
+HWND TApplication::Handle() const { return window_ ? window_->Handle() : nullptr; }
+
+void TApplication::Minimize() {
+  if (window_) window_->Minimize();
+}
+
 void TApplication::Initialize() {
   title_ = TitleFromProgramPath(ProgramPath());
+  window_ = std::make_unique<TAppWindow>(title_);
   showCommand_ = StartupShowCommand();
   rtl::SetMessageHandler([](const std::string& text) { ShowPlainMessage(text); });
 }
@@ -55,7 +66,12 @@ void TApplication::SetMainForm(TForm* form) {
 
 void TApplication::Run(TForm& mainForm) {
   SetMainForm(&mainForm);
-  mainForm.Show(showCommand_);
+  if (window_) {
+    window_->Show(reinterpret_cast<HICON>(GetClassLongPtrA(mainForm.Handle(), GCLP_HICON)));
+  }
+  // Minimised at start: shown first, so that restoring the application brings it back.
+  mainForm.Show(showCommand_ == SW_SHOWMINIMIZED ? SW_SHOWNORMAL : showCommand_);
+  if (showCommand_ == SW_SHOWMINIMIZED) Minimize();
   while (!terminated_) {
     MSG msg;
     if (GetMessageA(&msg, nullptr, 0, 0) <= 0) break;

@@ -6,10 +6,12 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace forms {
 
+class TAppWindow;
 class TForm;
 
 // Thrown by Halt to end the program with an exit code; deliberately no std::exception, so
@@ -25,9 +27,15 @@ class EHalt {
 
 class TApplication {
  public:
+  TApplication();
+  ~TApplication();
   // Title from the program file's name, the plain-message hook, the start-up show request.
   void Initialize();
   const std::string& Title() const { return title_; }
+  // The window that owns the forms and carries the taskbar button; none before Initialize.
+  HWND Handle() const;
+  // Minimising the main form minimises the application, hiding all of its windows.
+  void Minimize();
 
   // Shows the main form as the start-up request asks and runs the message loop until a
   // close request has been made and the handler that made it has returned.
@@ -68,6 +76,7 @@ class TApplication {
   int showCommand_ = SW_SHOWNORMAL;
   int exitCode_ = 0;
   ErrorReporter errorReporter_;
+  std::unique_ptr<TAppWindow> window_;
 };
 
 extern TApplication Application;

@@ -24,7 +24,8 @@ TControl::~TControl() {
 
 void TControl::CreateHandle(const char* className, const std::string& text, DWORD style,
                             DWORD exStyle, bool ownClass) {
-  HWND parentWindow = parent_ ? parent_->Handle() : nullptr;
+  // A form is owned by the application's window (so it has no taskbar button of its own).
+  HWND parentWindow = parent_ ? parent_->Handle() : Application.Handle();
   HMENU id = parent_ ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(parent_->NextControlId())) : nullptr;
   HWND window = CreateWindowExA(exStyle, className, text.c_str(), style, bounds_.Left, bounds_.Top,
                                 bounds_.Width, bounds_.Height, parentWindow, id,

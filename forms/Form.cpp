@@ -110,6 +110,12 @@ LRESULT TForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       Close();
       return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_MINIMIZE && Application.MainForm() == this && Application.Handle()) {
+        Application.Minimize();
+        return 0;
+      }
+      return TWinContainer::WindowProc(message, wParam, lParam);
     case WM_ACTIVATE:
       // Remember the focused control when the form loses activation and give it back
       // when it returns; the first time, the focus goes to the first of the tab order.

@@ -173,6 +173,24 @@ TEST_F(InstallRunTest, WritesEveryEntrySkipsUnsafeNamesAndCloses) {
   EXPECT_EQ(DatPack.Count, 0);
 }
 
+TEST_F(InstallRunTest, CloseRequestDuringTheRunTakesEffectAfterIt) {
+  WriteData({Options("name=x\r\n"), {"a.txt", "a", false}, {"b.txt", "b", false}});
+  TfrmMain form;
+  forms::Application.SetMainForm(&form);
+  form.chGoDir.SetChecked(false);
+  form.edDir.SetText(target.Path());
+  // Waiting in the queue, it is handled by the first message processing inside the run.
+  PostMessageA(form.Handle(), WM_CLOSE, 0, 0);
+  Click(form, form.butInstall);
+
+  EXPECT_TRUE(reports.errors.empty());
+  EXPECT_EQ(testing_support::ReadBytes(target.File("a.txt")), "a");
+  EXPECT_EQ(testing_support::ReadBytes(target.File("b.txt")), "b");
+  EXPECT_EQ(form.Progress.Position(), 0) << "the run went on to its end";
+  EXPECT_TRUE(forms::Application.Terminated());
+  EXPECT_TRUE(IsWindow(form.Handle()));
+}
+
 TEST_F(InstallRunTest, DataFileGoneSinceStartUpStopsWithErrorAndWritesNothing) {
   WriteData({Options("name=x\r\n"), {"a.txt", "a", false}});
   TfrmMain form;
