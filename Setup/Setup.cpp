@@ -1,7 +1,7 @@
 // The program entry: prepares the process, creates the installer window and runs the
 // message loop until the window is closed.
 #include <windows.h>
-
+// These need windows.h before them.
 #include <commctrl.h>
 #include <ole2.h>
 

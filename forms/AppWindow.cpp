@@ -18,8 +18,8 @@ TAppWindow::TAppWindow(const std::string& title) {
   // No size, in the middle of the screen: only its taskbar button is ever seen.
   handle_ = CreateWindowExA(0, kAppWindowClass, title.c_str(),
                             WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
-                            GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
-                            nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+                            GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0,
+                            0, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
 TAppWindow::~TAppWindow() {
@@ -48,15 +48,18 @@ LRESULT CALLBACK TAppWindow::WindowProc(HWND window, UINT message, WPARAM wParam
       // in (the main form, or a dialog above it).
       if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(window)) {
         HWND popup = GetLastActivePopup(window);
-        if (popup && popup != window && IsWindowVisible(popup) && IsWindowEnabled(popup)) SetActiveWindow(popup);
+        if (popup && popup != window && IsWindowVisible(popup) && IsWindowEnabled(popup))
+          SetActiveWindow(popup);
         return 0;
       }
       break;
     case WM_SIZE:
       // The system hides owned windows with a minimised owner, but not every system does;
       // saying it once more costs nothing.
-      if (wParam == SIZE_MINIMIZED) ShowOwnedPopups(window, FALSE);
-      else if (wParam == SIZE_RESTORED) ShowOwnedPopups(window, TRUE);
+      if (wParam == SIZE_MINIMIZED)
+        ShowOwnedPopups(window, FALSE);
+      else if (wParam == SIZE_RESTORED)
+        ShowOwnedPopups(window, TRUE);
       break;
     default:
       break;

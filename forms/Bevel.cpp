@@ -6,7 +6,8 @@ namespace {
 constexpr int kLineHeight = 2;  // shadow and highlight
 }
 
-TBevel::TBevel(TWinContainer* parent, const TBounds& designBounds) : TControl(parent, designBounds) {
+TBevel::TBevel(TWinContainer* parent, const TBounds& designBounds)
+    : TControl(parent, designBounds) {
   CreateHandle("Static", "", WS_CHILD | WS_VISIBLE | SS_ETCHEDHORZ, 0, false);
 }
 

@@ -26,7 +26,8 @@ void TControl::CreateHandle(const char* className, const std::string& text, DWOR
                             DWORD exStyle, bool ownClass) {
   // A form is owned by the application's window (so it has no taskbar button of its own).
   HWND parentWindow = parent_ ? parent_->Handle() : Application.Handle();
-  HMENU id = parent_ ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(parent_->NextControlId())) : nullptr;
+  HMENU id =
+      parent_ ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(parent_->NextControlId())) : nullptr;
   HWND window = CreateWindowExA(exStyle, className, text.c_str(), style, bounds_.Left, bounds_.Top,
                                 bounds_.Width, bounds_.Height, parentWindow, id,
                                 GetModuleHandleA(nullptr), ownClass ? this : nullptr);
@@ -91,7 +92,8 @@ void TControl::RegisterOwnClass(const char* className, HBRUSH background, HICON 
 // WM_NCCREATE, and every later message goes through the object's one virtual WindowProc.
 // No exception may cross the system's frames, so this is also where an error that escapes a
 // handler reaches the general error report.
-LRESULT CALLBACK TControl::WindowProcThunk(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK TControl::WindowProcThunk(HWND window, UINT message, WPARAM wParam,
+                                           LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* self = static_cast<TControl*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));

@@ -5,7 +5,8 @@
 namespace forms {
 namespace {
 
-constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+constexpr DWORD kFormStyle =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr int kDesignDpi = 96;
 constexpr int kDesignFontHeight = 11;  // "MS Sans Serif", 8 point at 96 dpi
 constexpr int kDesignTextHeight = 13;
@@ -111,7 +112,8 @@ LRESULT TForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       Close();
       return 0;
     case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_MINIMIZE && Application.MainForm() == this && Application.Handle()) {
+      if ((wParam & 0xFFF0) == SC_MINIMIZE && Application.MainForm() == this &&
+          Application.Handle()) {
         Application.Minimize();
         return 0;
       }
@@ -123,8 +125,10 @@ LRESULT TForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         HWND focus = GetFocus();
         if (focus && IsChild(Handle(), focus)) lastFocus_ = focus;
       } else if (!IsIconic(Handle())) {
-        if (lastFocus_ && IsWindow(lastFocus_) && IsWindowEnabled(lastFocus_)) SetFocus(lastFocus_);
-        else FocusFirstControl();
+        if (lastFocus_ && IsWindow(lastFocus_) && IsWindowEnabled(lastFocus_))
+          SetFocus(lastFocus_);
+        else
+          FocusFirstControl();
       }
       return 0;
     default:

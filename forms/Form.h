@@ -9,11 +9,11 @@
 namespace forms {
 
 struct TFormDesign {
-  const char* ClassName;    // window class, also what other programs find the window by
-  const char* Caption;      // design caption
-  int Left, Top;            // design position, used when not centred
+  const char* ClassName;  // window class, also what other programs find the window by
+  const char* Caption;    // design caption
+  int Left, Top;          // design position, used when not centred
   int ClientWidth, ClientHeight;
-  const char* IconName;     // icon resource of the window and the program
+  const char* IconName;  // icon resource of the window and the program
   bool DesktopCenter;
 };
 

@@ -10,8 +10,8 @@ constexpr char kImageClass[] = "TImage";
 
 TImage::TImage(TWinContainer* parent, const TBounds& designBounds, const char* bitmapResource)
     : TControl(parent, designBounds),
-      bitmap_(static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), bitmapResource, IMAGE_BITMAP,
-                                              0, 0, LR_CREATEDIBSECTION))) {
+      bitmap_(static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), bitmapResource,
+                                              IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION))) {
   RegisterOwnClass(kImageClass, nullptr, nullptr);
   CreateHandle(kImageClass, "", WS_CHILD | WS_VISIBLE, 0, true);
 }
@@ -21,7 +21,8 @@ namespace {
 // A memory device context holding a bitmap for the duration of one copy.
 class TBitmapDC {
  public:
-  TBitmapDC(HDC screen, HBITMAP bitmap) : dc_(CreateCompatibleDC(screen)), old_(SelectObject(dc_, bitmap)) {}
+  TBitmapDC(HDC screen, HBITMAP bitmap)
+      : dc_(CreateCompatibleDC(screen)), old_(SelectObject(dc_, bitmap)) {}
   ~TBitmapDC() {
     SelectObject(dc_, old_);
     DeleteDC(dc_);

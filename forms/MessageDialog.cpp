@@ -82,14 +82,15 @@ void BuildDialog(HWND dialog, DialogRequest& request) {
   if (request.withIcon) {
     HWND icon = AddChild(dialog, "Static", "", SS_ICON, -1,
                          RECT{margin, margin, margin + iconSize, margin + iconSize}, font);
-    SendMessageA(icon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconA(nullptr, IDI_EXCLAMATION)), 0);
+    SendMessageA(icon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconA(nullptr, IDI_EXCLAMATION)),
+                 0);
   }
   AddChild(dialog, "Static", request.text->c_str(), SS_LEFT | SS_NOPREFIX, -1,
            RECT{textLeft, margin, textLeft + textWidth, margin + textHeight}, font);
   const int buttonLeft = (clientWidth - buttonWidth) / 2;
-  HWND ok = AddChild(dialog, "Button", kOkCaption, BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK,
-                     RECT{buttonLeft, buttonTop, buttonLeft + buttonWidth, buttonTop + buttonHeight},
-                     font);
+  HWND ok = AddChild(
+      dialog, "Button", kOkCaption, BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK,
+      RECT{buttonLeft, buttonTop, buttonLeft + buttonWidth, buttonTop + buttonHeight}, font);
 
   RECT frame{0, 0, clientWidth, clientHeight};
   AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(dialog, GWL_STYLE)), FALSE,

@@ -10,13 +10,16 @@ TProgressBar::TProgressBar(TWinContainer* parent, const TBounds& designBounds, b
 }
 
 void TProgressBar::SetRange(int minimum, int maximum) {
-  SendMessageA(Handle(), PBM_SETRANGE32, static_cast<WPARAM>(minimum), static_cast<LPARAM>(maximum));
+  SendMessageA(Handle(), PBM_SETRANGE32, static_cast<WPARAM>(minimum),
+               static_cast<LPARAM>(maximum));
 }
 
 void TProgressBar::SetPosition(int position) {
   SendMessageA(Handle(), PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }
 
-int TProgressBar::Position() const { return static_cast<int>(SendMessageA(Handle(), PBM_GETPOS, 0, 0)); }
+int TProgressBar::Position() const {
+  return static_cast<int>(SendMessageA(Handle(), PBM_GETPOS, 0, 0));
+}
 
 }  // namespace forms

@@ -41,11 +41,16 @@ void TWinContainer::Loaded() {
   // the order of the design positions; the others keep their order after them.
   auto alignKey = [](const TControl* c) -> std::pair<int, int> {
     switch (c->Align()) {
-      case TAlign::Top: return {0, c->Bounds().Top};
-      case TAlign::Bottom: return {1, -c->Bounds().Top};
-      case TAlign::Left: return {2, c->Bounds().Left};
-      case TAlign::Right: return {3, -c->Bounds().Left};
-      default: return {4, 0};
+      case TAlign::Top:
+        return {0, c->Bounds().Top};
+      case TAlign::Bottom:
+        return {1, -c->Bounds().Top};
+      case TAlign::Left:
+        return {2, c->Bounds().Left};
+      case TAlign::Right:
+        return {3, -c->Bounds().Left};
+      default:
+        return {4, 0};
     }
   };
   std::stable_sort(children_.begin(), children_.end(),
@@ -100,12 +105,16 @@ void TWinContainer::Realign() {
         const unsigned a = child->Anchors();
         b = origin;
         if (a & akRight) {
-          if (a & akLeft) b.Width = origin.Width + dx;
-          else b.Left = origin.Left + dx;
+          if (a & akLeft)
+            b.Width = origin.Width + dx;
+          else
+            b.Left = origin.Left + dx;
         }
         if (a & akBottom) {
-          if (a & akTop) b.Height = origin.Height + dy;
-          else b.Top = origin.Top + dy;
+          if (a & akTop)
+            b.Height = origin.Height + dy;
+          else
+            b.Top = origin.Top + dy;
         }
         break;
       }
@@ -121,7 +130,8 @@ LRESULT TWinContainer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       // Only notifications of our own controls; the dialog manager's IDOK and IDCANCEL
       // (Enter and Escape) come without a control and are ignored.
       if (lParam) {
-        if (TControl* child = FindControl(reinterpret_cast<HWND>(lParam))) child->Notify(HIWORD(wParam));
+        if (TControl* child = FindControl(reinterpret_cast<HWND>(lParam)))
+          child->Notify(HIWORD(wParam));
       }
       return 0;
     case WM_CTLCOLORSTATIC: {

@@ -7,11 +7,11 @@ namespace installer {
 
 // The values that the macros stand for; folders end with a backslash.
 struct TFolderMacroValues {
-  std::string WindowsDir;  // {win}; its first character also gives the drive of {pfile}
-  std::string TempDir;     // {temp}
-  std::string ExeDir;      // {cur}, and the result of an empty template
-  std::string SystemDir;   // {sys}
-  std::string DisplayName; // {name}
+  std::string WindowsDir;   // {win}; its first character also gives the drive of {pfile}
+  std::string TempDir;      // {temp}
+  std::string ExeDir;       // {cur}, and the result of an empty template
+  std::string SystemDir;    // {sys}
+  std::string DisplayName;  // {name}
 };
 
 // Replaces {win}, {temp}, {cur}, {sys}, {name} and {pfile}, in that order, each everywhere,

@@ -35,5 +35,6 @@ void TfrmMain::FormCreate(forms::TObject*) {
 }
 
 std::string TfrmMain::ExpandMacros(const std::string& pattern) const {
-  return ExpandFolderMacros(pattern, {GetWindowsDir(), GetTempDir(), GetExeDir(), GetSystemDir(), FDisplayName});
+  return ExpandFolderMacros(
+      pattern, {GetWindowsDir(), GetTempDir(), GetExeDir(), GetSystemDir(), FDisplayName});
 }

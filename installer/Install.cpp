@@ -40,7 +40,8 @@ void TfrmMain::Install(const std::string& dataFile, const std::string& folder) {
 
   // A data file that has gone since start-up must not end as an installation that wrote
   // nothing and reported success.
-  if (!OpenArchive(dataFile)) throw rtl::EFOpenError(rtl::FormatText(rtl::kCannotOpenFile, dataFile));
+  if (!OpenArchive(dataFile))
+    throw rtl::EFOpenError(rtl::FormatText(rtl::kCannotOpenFile, dataFile));
   const int count = DatPack.Count;
   Progress.SetRange(0, count);
   for (int i = 0; i < count; ++i) {

@@ -14,7 +14,8 @@ namespace {
 std::string FullPath(const std::string& path) {
   std::vector<char> buffer(MAX_PATH);
   for (;;) {
-    DWORD length = GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    DWORD length =
+        GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
     if (length == 0) return std::string();
     if (length < buffer.size()) return std::string(buffer.data(), length);
     buffer.resize(length + 1);

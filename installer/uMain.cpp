@@ -11,7 +11,8 @@ using forms::TAlign;
 
 namespace {
 
-const forms::TFormDesign kMainDesign{"TfrmMain", kDesignCaption, 250, 228, 460, 278, "MAINICON", true};
+const forms::TFormDesign kMainDesign{"TfrmMain", kDesignCaption, 250, 228, 460,
+                                     278,        "MAINICON",     true};
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr char kImage1Bitmap[] = "IMAGE1";
 
@@ -28,7 +29,8 @@ TfrmMain::TfrmMain()
       Image1(&Panel1, {402, 0, 58, 57}, kImage1Bitmap),
       lbProcess(this, {24, 173, 102, 13}, kProcessCaption),
       lbBoldTitle(&Panel1, {16, 8, 141, 13}, kBoldTitleCaption, true),
-      lbTitle(&Panel1, {32, 32, 256, 13}, std::string(kTitlePrefix) + "\"" + kInstallCaption + "\""),
+      lbTitle(&Panel1, {32, 32, 256, 13},
+              std::string(kTitlePrefix) + "\"" + kInstallCaption + "\""),
       edDir(this, {16, 96, 353, 21}),
       lbDirProg(this, {24, 72, 106, 13}, kDirProgCaption),
       chGoDir(this, {32, 136, 305, 17}, kGoDirCaption),

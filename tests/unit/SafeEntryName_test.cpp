@@ -19,7 +19,8 @@ void PrintTo(const NameCase& c, std::ostream* os) { *os << test_names::Plain(c.n
 class SafeEntryNameTest : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(SafeEntryNameTest, Classifies) {
-  EXPECT_EQ(IsSafeEntryName(GetParam().name), GetParam().safe) << "name: [" << GetParam().name << "]";
+  EXPECT_EQ(IsSafeEntryName(GetParam().name), GetParam().safe)
+      << "name: [" << GetParam().name << "]";
 }
 
 const NameCase kHostile[] = {

@@ -24,13 +24,10 @@ TEST_P(AppTitleTest, DerivesTitleFromProgramName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, AppTitleTest,
-    ::testing::Values(TitleCase{"C:\\Distr\\SETUP.EXE", "Setup"},
-                      TitleCase{"MY.SETUP.EXE", "My"},
+    ::testing::Values(TitleCase{"C:\\Distr\\SETUP.EXE", "Setup"}, TitleCase{"MY.SETUP.EXE", "My"},
                       TitleCase{"D:\\a.b\\INSTALL", "Install"},
-                      TitleCase{"C:\\x\\setup.exe", "setup"},
-                      TitleCase{"C:\\x\\GAME", "Game"},
-                      TitleCase{"C:\\x\\.EXE", ""},
-                      TitleCase{"C:\\x\\S.EXE", "S"},
+                      TitleCase{"C:\\x\\setup.exe", "setup"}, TitleCase{"C:\\x\\GAME", "Game"},
+                      TitleCase{"C:\\x\\.EXE", ""}, TitleCase{"C:\\x\\S.EXE", "S"},
                       TitleCase{"", ""},
                       // OEM (866) bytes of "УСТАНОВКА.EXE" become the ANSI (1251) "Установка".
                       TitleCase{"C:\\\x93\x91\x92\x80\x8D\x8E\x82\x8A\x80.EXE",

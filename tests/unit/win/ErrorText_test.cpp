@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <new>
-#include <stdexcept>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 #include "rtl/Errors.h"
@@ -36,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DotCase{"\xC8\xE3\xF0\xE0", "\xC8\xE3\xF0\xE0."}));
 
 TEST(ErrorMessage, TakesOwnTextOutOfMemoryAndWhat) {
-  EXPECT_EQ(forms::ErrorMessage(rtl::EFCreateError("Cannot create file C:\\x")), "Cannot create file C:\\x");
+  EXPECT_EQ(forms::ErrorMessage(rtl::EFCreateError("Cannot create file C:\\x")),
+            "Cannot create file C:\\x");
   EXPECT_EQ(forms::ErrorMessage(std::bad_alloc()), "Out of memory");
   EXPECT_EQ(forms::ErrorMessage(std::runtime_error("boom")), "boom");
 }

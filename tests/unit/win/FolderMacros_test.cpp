@@ -10,7 +10,7 @@
 namespace {
 
 const installer::TFolderMacroValues kValues{"C:\\WINDOWS\\", "C:\\TEMP\\", "D:\\Distr\\",
-                                             "C:\\WINDOWS\\system32\\", "\xC8\xE3\xF0\xE0"};  // Игра
+                                            "C:\\WINDOWS\\system32\\", "\xC8\xE3\xF0\xE0"};  // Игра
 
 struct MacroCase {
   std::string pattern;
@@ -28,14 +28,12 @@ TEST_P(FolderMacrosTest, Expands) {
 INSTANTIATE_TEST_SUITE_P(
     Templates, FolderMacrosTest,
     ::testing::Values(MacroCase{"{pfile}{name}", "C:\\Program Files\\\xC8\xE3\xF0\xE0"},
-                      MacroCase{"{PFILE}x", "{PFILE}x"},
-                      MacroCase{"", "D:\\Distr\\"},
+                      MacroCase{"{PFILE}x", "{PFILE}x"}, MacroCase{"", "D:\\Distr\\"},
                       MacroCase{"{sys}..\\x", "C:\\WINDOWS\\system32\\..\\x"},
                       MacroCase{"{cur}data", "D:\\Distr\\data"},
                       MacroCase{"{win}{temp}", "C:\\WINDOWS\\C:\\TEMP\\"},
                       MacroCase{"{name}\\{name}", "\xC8\xE3\xF0\xE0\\\xC8\xE3\xF0\xE0"},
-                      MacroCase{"a\\\\b\\..", "a\\\\b\\.."},
-                      MacroCase{"{win", "{win"}));
+                      MacroCase{"a\\\\b\\..", "a\\\\b\\.."}, MacroCase{"{win", "{win"}));
 
 TEST(FolderMacros, NameHoldingALaterMacroIsExpandedByIt) {
   installer::TFolderMacroValues values = kValues;

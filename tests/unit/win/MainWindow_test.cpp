@@ -1,7 +1,7 @@
 // The installer window in-process: start-up from a data file beside the test program, the
 // installation run, the error report at the dispatch point, and the keyboard rules.
 #include <windows.h>
-
+// These need windows.h before them.
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
@@ -47,7 +47,9 @@ class MainWindowTest : public ::testing::Test {
   void WriteData(const std::vector<dat::MemoryEntry>& entries) {
     testing_support::WriteBytes(dataFile, dat::BuildArchive(entries));
   }
-  static dat::MemoryEntry Options(const std::string& text) { return {"options.setup.txt", text, false}; }
+  static dat::MemoryEntry Options(const std::string& text) {
+    return {"options.setup.txt", text, false};
+  }
   static void Click(TfrmMain& form, forms::TButton& button) {
     SendMessageA(form.Handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button.Handle()), BN_CLICKED),
                  reinterpret_cast<LPARAM>(button.Handle()));
@@ -79,7 +81,8 @@ TEST_F(MainWindowTest, StartUpFillsCaptionAndFolderFromOptions) {
 TEST_F(MainWindowTest, NoControlUsesTheDialogManagersCommandIds) {
   WriteData({Options("name=x\r\n")});
   TfrmMain form;
-  for (HWND child = GetWindow(form.Handle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+  for (HWND child = GetWindow(form.Handle(), GW_CHILD); child;
+       child = GetWindow(child, GW_HWNDNEXT)) {
     EXPECT_NE(GetDlgCtrlID(child), IDOK);
     EXPECT_NE(GetDlgCtrlID(child), IDCANCEL);
   }
@@ -90,12 +93,14 @@ TEST_F(MainWindowTest, TabOrderFollowsTheDesign) {
   TfrmMain form;
   std::vector<HWND> order;
   HWND first = GetNextDlgTabItem(form.Handle(), nullptr, FALSE);
-  for (HWND h = first; h && (order.empty() || h != first); h = GetNextDlgTabItem(form.Handle(), h, FALSE)) {
+  for (HWND h = first; h && (order.empty() || h != first);
+       h = GetNextDlgTabItem(form.Handle(), h, FALSE)) {
     order.push_back(h);
     if (order.size() > 10) break;
   }
-  const std::vector<HWND> expected{form.butClose.Handle(), form.butInstall.Handle(), form.edDir.Handle(),
-                                   form.chGoDir.Handle(), form.butDirSel.Handle()};
+  const std::vector<HWND> expected{form.butClose.Handle(), form.butInstall.Handle(),
+                                   form.edDir.Handle(), form.chGoDir.Handle(),
+                                   form.butDirSel.Handle()};
   EXPECT_EQ(order, expected);
 }
 
@@ -215,7 +220,8 @@ TEST_F(InstallRunTest, ExistingReadOnlyTargetStopsTheRunWithCannotCreateFile) {
   WriteData({Options("name=x\r\n"), {"locked.txt", "new", false}, {"after.txt", "b", false}});
   testing_support::WriteBytes(target.File("locked.txt"), "old");
   // Held open without sharing, so that it cannot be replaced on any system.
-  HANDLE holder = CreateFileA(target.File("locked.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE holder = CreateFileA(target.File("locked.txt").c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
   TfrmMain form;
   forms::Application.SetMainForm(&form);
