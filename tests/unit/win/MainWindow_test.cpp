@@ -196,6 +196,33 @@ TEST_F(InstallRunTest, CloseRequestDuringTheRunTakesEffectAfterIt) {
   EXPECT_TRUE(IsWindow(form.Handle()));
 }
 
+TEST_F(InstallRunTest, EmptyFolderTextIsReportedAndTheWindowStaysIdle) {
+  WriteData({Options("name=x\r\n")});
+  TfrmMain form;
+  forms::Application.SetMainForm(&form);
+  form.edDir.SetText("");
+  Click(form, form.butInstall);
+
+  ASSERT_EQ(reports.errors.size(), 1u);
+  EXPECT_EQ(reports.errors[0], "Unable to create directory.");
+  EXPECT_TRUE(form.butInstall.Enabled());
+  EXPECT_TRUE(form.edDir.Enabled());
+  EXPECT_FALSE(forms::Application.Terminated());
+}
+
+TEST_F(InstallRunTest, SlashNameGetsNoFolderCreatedAndStopsWhenItIsMissing) {
+  WriteData({Options("name=x\r\n"), {"sub/file.txt", "s", false}});
+  TfrmMain form;
+  forms::Application.SetMainForm(&form);
+  form.chGoDir.SetChecked(false);
+  form.edDir.SetText(target.Path());
+  Click(form, form.butInstall);
+
+  ASSERT_EQ(reports.errors.size(), 1u);
+  EXPECT_EQ(reports.errors[0], "Cannot create file " + target.Path() + "sub/file.txt.");
+  EXPECT_FALSE(rtl::DirectoryExists(target.File("sub")));
+}
+
 TEST_F(InstallRunTest, DataFileGoneSinceStartUpStopsWithErrorAndWritesNothing) {
   WriteData({Options("name=x\r\n"), {"a.txt", "a", false}});
   TfrmMain form;
@@ -216,10 +243,11 @@ TEST_F(InstallRunTest, DataFileGoneSinceStartUpStopsWithErrorAndWritesNothing) {
   EXPECT_FALSE(forms::Application.Terminated());
 }
 
-TEST_F(InstallRunTest, ExistingReadOnlyTargetStopsTheRunWithCannotCreateFile) {
+TEST_F(InstallRunTest, TargetThatCannotBeReplacedStopsTheRunWithCannotCreateFile) {
   WriteData({Options("name=x\r\n"), {"locked.txt", "new", false}, {"after.txt", "b", false}});
   testing_support::WriteBytes(target.File("locked.txt"), "old");
-  // Held open without sharing, so that it cannot be replaced on any system.
+  // Held open without sharing, so that it cannot be replaced on any system (Wine running as
+  // root replaces read-only files).
   HANDLE holder = CreateFileA(target.File("locked.txt").c_str(), GENERIC_READ, 0, nullptr,
                               OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
