@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,14 @@ TEST_F(MainWindowTest, ErrorInFormCreateIsReportedAndWindowKeepsDesignState) {
 
 class InstallRunTest : public MainWindowTest {
  protected:
+  // The main window, set to install into folder without opening it afterwards.
+  std::unique_ptr<TfrmMain> OpenWindow(const std::string& folder) {
+    auto form = std::make_unique<TfrmMain>();
+    forms::Application.SetMainForm(form.get());
+    form->chGoDir.SetChecked(false);
+    form->edDir.SetText(folder);
+    return form;
+  }
   testing_support::TempDir target;
 };
 
@@ -157,11 +166,9 @@ TEST_F(InstallRunTest, WritesEveryEntrySkipsUnsafeNamesAndCloses) {
              {"a\\x:stream", "stream", false},
              {"readme.txt", "first", false},
              {"readme.txt", "second", false}});
-  TfrmMain form;
-  forms::Application.SetMainForm(&form);
-  form.chGoDir.SetChecked(false);
   const std::string folder = target.Path() + "App";
-  form.edDir.SetText(folder);
+  std::unique_ptr<TfrmMain> window = OpenWindow(folder);
+  TfrmMain& form = *window;
   Click(form, form.butInstall);
 
   EXPECT_TRUE(reports.errors.empty()) << reports.errors[0];
@@ -180,10 +187,8 @@ TEST_F(InstallRunTest, WritesEveryEntrySkipsUnsafeNamesAndCloses) {
 
 TEST_F(InstallRunTest, CloseRequestDuringTheRunTakesEffectAfterIt) {
   WriteData({Options("name=x\r\n"), {"a.txt", "a", false}, {"b.txt", "b", false}});
-  TfrmMain form;
-  forms::Application.SetMainForm(&form);
-  form.chGoDir.SetChecked(false);
-  form.edDir.SetText(target.Path());
+  std::unique_ptr<TfrmMain> window = OpenWindow(target.Path());
+  TfrmMain& form = *window;
   // Waiting in the queue, it is handled by the first message processing inside the run.
   PostMessageA(form.Handle(), WM_CLOSE, 0, 0);
   Click(form, form.butInstall);
@@ -198,9 +203,8 @@ TEST_F(InstallRunTest, CloseRequestDuringTheRunTakesEffectAfterIt) {
 
 TEST_F(InstallRunTest, EmptyFolderTextIsReportedAndTheWindowStaysIdle) {
   WriteData({Options("name=x\r\n")});
-  TfrmMain form;
-  forms::Application.SetMainForm(&form);
-  form.edDir.SetText("");
+  std::unique_ptr<TfrmMain> window = OpenWindow("");
+  TfrmMain& form = *window;
   Click(form, form.butInstall);
 
   ASSERT_EQ(reports.errors.size(), 1u);
@@ -212,10 +216,8 @@ TEST_F(InstallRunTest, EmptyFolderTextIsReportedAndTheWindowStaysIdle) {
 
 TEST_F(InstallRunTest, SlashNameGetsNoFolderCreatedAndStopsWhenItIsMissing) {
   WriteData({Options("name=x\r\n"), {"sub/file.txt", "s", false}});
-  TfrmMain form;
-  forms::Application.SetMainForm(&form);
-  form.chGoDir.SetChecked(false);
-  form.edDir.SetText(target.Path());
+  std::unique_ptr<TfrmMain> window = OpenWindow(target.Path());
+  TfrmMain& form = *window;
   Click(form, form.butInstall);
 
   ASSERT_EQ(reports.errors.size(), 1u);
@@ -225,10 +227,8 @@ TEST_F(InstallRunTest, SlashNameGetsNoFolderCreatedAndStopsWhenItIsMissing) {
 
 TEST_F(InstallRunTest, DataFileGoneSinceStartUpStopsWithErrorAndWritesNothing) {
   WriteData({Options("name=x\r\n"), {"a.txt", "a", false}});
-  TfrmMain form;
-  forms::Application.SetMainForm(&form);
-  form.chGoDir.SetChecked(false);
-  form.edDir.SetText(target.Path());
+  std::unique_ptr<TfrmMain> window = OpenWindow(target.Path());
+  TfrmMain& form = *window;
   ASSERT_TRUE(DeleteFileA(dataFile.c_str()));
   Click(form, form.butInstall);
 
@@ -251,10 +251,8 @@ TEST_F(InstallRunTest, TargetThatCannotBeReplacedStopsTheRunWithCannotCreateFile
   HANDLE holder = CreateFileA(target.File("locked.txt").c_str(), GENERIC_READ, 0, nullptr,
                               OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  TfrmMain form;
-  forms::Application.SetMainForm(&form);
-  form.chGoDir.SetChecked(false);
-  form.edDir.SetText(target.Path());
+  std::unique_ptr<TfrmMain> window = OpenWindow(target.Path());
+  TfrmMain& form = *window;
   Click(form, form.butInstall);
   CloseHandle(holder);
 
