@@ -185,14 +185,32 @@ TEST_F(Scan, RefusesATreeWithoutFiles) {
   EXPECT_EQ(tree.errors[0], t.Root().string() + ": there are no files to pack");
 }
 
-TEST_F(Scan, RefusesNamesDifferingOnlyInCaseIncludingCyrillic) {
+TEST_F(Scan, WarnsOfNamesDifferingOnlyInCaseIncludingCyrillic) {
   t.Write("Readme.txt", "1");
   t.Write("readme.TXT", "2");
   t.Write("Игра/a", "3");
   t.Write("игра/a", "4");
+  t.Write("other.txt", "5");
   const SourceTree tree = ScanSourceTree(t.Root().string());
-  ASSERT_EQ(tree.errors.size(), 2u);
-  for (const std::string& e : tree.errors) EXPECT_NE(e.find("differ only in letter case"), std::string::npos) << e;
+  EXPECT_TRUE(tree.errors.empty());
+  EXPECT_EQ(tree.files.size(), 5u);
+  EXPECT_EQ(tree.warnings,
+            (std::vector<std::string>{
+                t.Path("readme.TXT") + ": installed on Windows, it replaces " + t.Path("Readme.txt") +
+                    " (their names differ only in letter case)",
+                t.Path("игра/a") + ": installed on Windows, it replaces " + t.Path("Игра/a") +
+                    " (their names differ only in letter case)"}));
+}
+
+TEST_F(Scan, FollowsLinksOutsideOnlyWhenAsked) {
+  TempTree outside;
+  outside.Write("lib/real.so", "ELF");
+  fs::create_symlink(outside.Path("lib/real.so"), t.Root() / "lib.so");
+  fs::create_directory_symlink(outside.Path("lib"), t.Root() / "libdir");
+  EXPECT_EQ(ScanSourceTree(t.Root().string()).errors.size(), 2u);
+  const SourceTree tree = ScanSourceTree(t.Root().string(), true);
+  EXPECT_TRUE(tree.errors.empty());
+  EXPECT_EQ(StoredNames(tree), (std::vector<std::string>{"lib.so", "libdir\\real.so"}));
 }
 
 TEST_F(Scan, RefusesNamesTheInstallerWouldSkip) {

@@ -25,7 +25,8 @@ constexpr int kFailure = 1;
 constexpr int kUsage = 2;
 
 constexpr char kHelp[] = R"(Usage:
-  mkdat pack SOURCE_DIR -o OUT.dat [--name TEXT] [--dir-install TEMPLATE] [--scramble] [-q]
+  mkdat pack SOURCE_DIR -o OUT.dat [--name TEXT] [--dir-install TEMPLATE] [--scramble]
+             [--follow-outside-links] [-q]
   mkdat list ARCHIVE
   mkdat extract ARCHIVE DIR
   mkdat verify ARCHIVE
@@ -41,14 +42,18 @@ pack      Packs every file under SOURCE_DIR into the data archive OUT.dat for Se
           come first and replace the file's lines of the same keys; its other lines stay.
           Template macros: {win} {temp} {cur} {sys} {name} {pfile}, e.g. "{pfile}{name}".
           Errors, found before anything is written: a name with a character that code
-          page 1251 cannot represent or that Windows names cannot hold, a name over 255
-          bytes, names that differ only in letter case, a file that cannot be read, a
-          device, socket or FIFO, more than 2 GiB of data. Symbolic links are followed when
-          they lead to a file or folder inside SOURCE_DIR; a link that leads outside it,
-          nowhere, or back into its own folder is an error. Empty folders cannot be stored
-          and are left out with a warning. The archive is written to OUT.dat.tmp-XXXXXX and
-          renamed when complete; on failure no file is left.
+          page 1251 cannot represent or that Windows names cannot hold, a name the
+          installer would skip (a device name such as aux.c, a part ending in a dot or a
+          space), a name over 255 bytes, a file that cannot be read, a device, socket or
+          FIFO, more than 2 GiB of data. Symbolic links are followed when they lead to a
+          file or folder inside SOURCE_DIR; a link that leads outside it, nowhere, or back
+          into its own folder is an error. Warnings: empty folders cannot be stored and are
+          left out; of names that differ only in letter case the later one replaces the
+          other on Windows. The archive is written to OUT.dat.tmp-XXXXXX and renamed when
+          complete; on failure no file is left.
   --scramble    store every entry scrambled
+  --follow-outside-links
+                follow symbolic links that lead outside SOURCE_DIR too
   -q, --quiet   no progress line and no summary
 list      One line per entry: index, size, scrambled or plain, name.
 extract   Writes the entries beneath DIR with the installer's safety rules: unsafe names
@@ -103,6 +108,8 @@ int Pack(Arguments& a, std::ostream& out, std::ostream& err) {
       request.dirInstall = d;
     } else if (arg == "--scramble") {
       request.scramble = true;
+    } else if (arg == "--follow-outside-links") {
+      request.followOutsideLinks = true;
     } else if (arg == "-q" || arg == "--quiet") {
       quiet = true;
     } else if (!arg.empty() && arg[0] == '-') {

@@ -106,7 +106,7 @@ PackError::PackError(std::vector<std::string> problems)
 
 PackResult PackDirectory(const PackRequest& request, std::vector<std::string>& warnings,
                          const ProgressFn& progress) {
-  SourceTree tree = ScanSourceTree(request.sourceDir);
+  SourceTree tree = ScanSourceTree(request.sourceDir, request.followOutsideLinks);
   warnings.insert(warnings.end(), tree.warnings.begin(), tree.warnings.end());
   std::vector<std::string>& errors = tree.errors;
 

@@ -45,6 +45,7 @@ class Descriptor {
 // calls Flush() before it closes the file.
 class FdStream : public rtl::TStream {
  public:
+  // fd is a file just opened, at position 0.
   FdStream(int fd, std::string path, bool buffered)
       : fd_(fd), path_(std::move(path)), buffered_(buffered) {}
   ~FdStream() override = default;
@@ -60,6 +61,7 @@ class FdStream : public rtl::TStream {
       if (got == 0) break;
       done += got;
     }
+    position_ += done;
     return done;
   }
 
@@ -67,25 +69,30 @@ class FdStream : public rtl::TStream {
     if (count <= 0) return 0;
     if (!buffered_) {
       WriteAll(static_cast<const char*>(buffer), count);
-      return count;
-    }
-    if (pending_.size() + static_cast<size_t>(count) > kBufferSize) Flush();
-    if (static_cast<size_t>(count) >= kBufferSize) {
-      WriteAll(static_cast<const char*>(buffer), count);
     } else {
-      const auto* p = static_cast<const char*>(buffer);
-      pending_.insert(pending_.end(), p, p + count);
+      if (pending_.size() + static_cast<size_t>(count) > kBufferSize) Flush();
+      if (static_cast<size_t>(count) >= kBufferSize) {
+        WriteAll(static_cast<const char*>(buffer), count);
+      } else {
+        const auto* p = static_cast<const char*>(buffer);
+        pending_.insert(pending_.end(), p, p + count);
+      }
     }
+    position_ += count;
     return count;
   }
 
   int64_t Seek(int64_t offset, rtl::SeekOrigin origin) override {
+    // Asking for the position (the writer does so for every entry) costs no system call and
+    // keeps the gathered writes gathered.
+    if (origin == rtl::SeekOrigin::Current && offset == 0) return position_;
     Flush();
     const int whence = origin == rtl::SeekOrigin::Begin     ? SEEK_SET
                        : origin == rtl::SeekOrigin::Current ? SEEK_CUR
                                                             : SEEK_END;
     const off_t at = ::lseek(fd_.Get(), static_cast<off_t>(offset), whence);
     if (at < 0) throw rtl::EStreamError("cannot position in " + path_ + ": " + Reason());
+    position_ = at;
     return at;
   }
 
@@ -126,6 +133,7 @@ class FdStream : public rtl::TStream {
   Descriptor fd_;
   std::string path_;
   bool buffered_;
+  int64_t position_ = 0;  // the stream's position, gathered writes included
   std::vector<char> pending_;
 };
 
@@ -194,14 +202,14 @@ bool IsInsideFolder(const std::string& canonicalRoot, const std::string& canonic
 }
 
 std::string ReadProblem(const std::string& path) {
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  return fd.Get() < 0 ? Reason() : std::string();
+  // One system call per file; should the file become unreadable before it is packed, the
+  // open while packing fails and the run ends without leaving an archive.
+  return ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0 ? std::string() : Reason();
 }
 
 std::unique_ptr<rtl::TStream> OpenInput(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) Fail("cannot open", path);
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return std::make_unique<FdStream>(fd, path, false);
 }
 

@@ -22,8 +22,8 @@ bool SameAsciiTextIgnoringCase(const std::string& a, const std::string& b) {
 
 class TreeWalker {
  public:
-  TreeWalker(const std::string& root, SourceTree& tree)
-      : root_(root), canonicalRoot_(CanonicalPath(root)), tree_(tree) {}
+  TreeWalker(const std::string& root, bool followOutsideLinks, SourceTree& tree)
+      : root_(root), canonicalRoot_(CanonicalPath(root)), followOutsideLinks_(followOutsideLinks), tree_(tree) {}
 
   void Run() {
     const NodeInfo top = Inspect(root_, true);
@@ -65,10 +65,10 @@ class TreeWalker {
     if (info.kind == NodeKind::Symlink) {
       const std::string target = CanonicalPath(path);
       if (target.empty()) return Problem(path, "symbolic link that leads nowhere");
-      if (target != canonicalRoot_ && !IsInsideFolder(canonicalRoot_, target))
+      if (!followOutsideLinks_ && target != canonicalRoot_ && !IsInsideFolder(canonicalRoot_, target))
         return Problem(path, "symbolic link to " + target +
                                  ", outside the source folder (only links to files and folders "
-                                 "inside it are followed)");
+                                 "inside it are followed, unless --follow-outside-links)");
       info = Inspect(path, true);
     }
     if (info.kind == NodeKind::Missing) return Problem(path, "vanished while the folder was read");
@@ -121,12 +121,14 @@ class TreeWalker {
 
   std::string root_;
   std::string canonicalRoot_;
+  bool followOutsideLinks_;
   SourceTree& tree_;
   std::vector<std::pair<uint64_t, uint64_t>> chain_;  // folders from the root to the current one
 };
 
-// Windows folds letter case: two names that differ only in case would overwrite each other.
-void FindCaseCollisions(SourceTree& tree) {
+// Windows folds letter case: of two names that differ only in case, the later entry replaces
+// the earlier one when installed. Allowed (the archive is sound), but worth a warning.
+void WarnOfCaseCollisions(SourceTree& tree) {
   std::vector<std::pair<std::string, size_t>> folded;
   folded.reserve(tree.files.size());
   for (size_t i = 0; i < tree.files.size(); ++i)
@@ -134,21 +136,20 @@ void FindCaseCollisions(SourceTree& tree) {
   std::sort(folded.begin(), folded.end());
   for (size_t i = 1; i < folded.size(); ++i) {
     if (folded[i].first == folded[i - 1].first)
-      tree.errors.push_back(tree.files[folded[i].second].diskPath + " and " +
-                            tree.files[folded[i - 1].second].diskPath +
-                            ": names that differ only in letter case; on Windows one would "
-                            "replace the other");
+      tree.warnings.push_back(tree.files[folded[i].second].diskPath + ": installed on Windows, it replaces " +
+                              tree.files[folded[i - 1].second].diskPath +
+                              " (their names differ only in letter case)");
   }
 }
 
 }  // namespace
 
-SourceTree ScanSourceTree(const std::string& root) {
+SourceTree ScanSourceTree(const std::string& root, bool followOutsideLinks) {
   SourceTree tree;
-  TreeWalker(root, tree).Run();
+  TreeWalker(root, followOutsideLinks, tree).Run();
   std::sort(tree.files.begin(), tree.files.end(),
             [](const SourceFile& a, const SourceFile& b) { return a.storedName < b.storedName; });
-  FindCaseCollisions(tree);
+  WarnOfCaseCollisions(tree);
   return tree;
 }
 

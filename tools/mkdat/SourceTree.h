@@ -24,10 +24,12 @@ struct SourceTree {
   std::vector<std::string> errors;
 };
 
-// Walks root. Symbolic links are followed when they lead to a file or folder inside root
-// (a folder reached again through a link into its own ancestors is an error); links that
-// lead outside root or nowhere are errors. Devices, sockets and FIFOs are errors. Folders
-// without files are left out with a warning: the format stores files only.
-SourceTree ScanSourceTree(const std::string& root);
+// Walks root. Symbolic links are followed when they lead to a file or folder inside root,
+// or anywhere with followOutsideLinks; a link that leads nowhere, or outside root without
+// followOutsideLinks, is an error, and so is a folder reached again through a link into its
+// own ancestors. Devices, sockets and FIFOs are errors. Folders without files are left out
+// with a warning (the format stores files only), and so are names that differ only in
+// letter case (on Windows the later entry replaces the earlier one).
+SourceTree ScanSourceTree(const std::string& root, bool followOutsideLinks = false);
 
 }  // namespace mkdat
