@@ -1,6 +1,8 @@
 // The packer's system services on Linux and other POSIX systems.
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "rtl/Errors.h"
@@ -137,6 +140,43 @@ class FdStream : public rtl::TStream {
   std::vector<char> pending_;
 };
 
+// An interrupted pack (Ctrl+C, a kill) removes its temporary archive before it ends: the
+// handler may only use async-signal-safe calls, so the path waits in a fixed buffer.
+char gTempPath[PATH_MAX + 1];
+volatile sig_atomic_t gTempPathSet = 0;
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void RemoveTempAndDie(int signal) {
+  if (gTempPathSet) ::unlink(gTempPath);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+class SignalCleanup {
+ public:
+  explicit SignalCleanup(const std::string& path) {
+    if (path.size() > PATH_MAX) return;
+    std::memcpy(gTempPath, path.c_str(), path.size() + 1);
+    struct sigaction action {};
+    action.sa_handler = RemoveTempAndDie;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < std::size(kCleanupSignals); ++i) ::sigaction(kCleanupSignals[i], &action, &previous_[i]);
+    gTempPathSet = 1;
+    armed_ = true;
+  }
+  ~SignalCleanup() {
+    if (!armed_) return;
+    for (size_t i = 0; i < std::size(kCleanupSignals); ++i) ::sigaction(kCleanupSignals[i], &previous_[i], nullptr);
+    gTempPathSet = 0;
+  }
+  SignalCleanup(const SignalCleanup&) = delete;
+  SignalCleanup& operator=(const SignalCleanup&) = delete;
+
+ private:
+  bool armed_ = false;
+  struct sigaction previous_[std::size(kCleanupSignals)] {};
+};
+
 }  // namespace
 
 const char kNativeSeparator = '/';
@@ -217,6 +257,7 @@ struct OutputFile::Impl {
   std::string finalPath;
   std::string tempPath;
   std::unique_ptr<FdStream> stream;
+  std::unique_ptr<SignalCleanup> cleanup;
   bool committed = false;
 };
 
@@ -228,12 +269,14 @@ OutputFile::OutputFile(const std::string& finalPath) : impl_(std::make_unique<Im
   ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   impl_->tempPath = pattern;
   impl_->stream = std::make_unique<FdStream>(fd, pattern, true);
+  impl_->cleanup = std::make_unique<SignalCleanup>(pattern);
 }
 
 OutputFile::~OutputFile() {
   if (impl_->committed) return;
   impl_->stream.reset();
   ::unlink(impl_->tempPath.c_str());
+  impl_->cleanup.reset();
 }
 
 rtl::TStream& OutputFile::Stream() { return *impl_->stream; }
@@ -249,6 +292,7 @@ void OutputFile::Commit() {
   if (::rename(impl_->tempPath.c_str(), impl_->finalPath.c_str()) != 0)
     Fail("cannot rename " + impl_->tempPath + " to", impl_->finalPath);
   impl_->committed = true;
+  impl_->cleanup.reset();
 }
 
 std::unique_ptr<rtl::TStream> CreateFileBeneath(const std::string& root,

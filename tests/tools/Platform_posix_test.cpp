@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "tests/tools/TempTree.h"
+#include "tools/mkdat/Platform.h"
+
+namespace fs = std::filesystem;
+using mkdat_test::ReadFile;
+using mkdat_test::TempTree;
+
+namespace {
+
+size_t FilesIn(const fs::path& folder) {
+  return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+TEST(OutputFile, AppearsOnlyWhenCommitted) {
+  TempTree t;
+  const std::string target = t.Path("a.dat");
+  {
+    mkdat::OutputFile out(target);
+    EXPECT_EQ(out.TempPath().rfind(target + ".tmp-", 0), 0u);
+    const std::string bytes = "0123456789";
+    out.Stream().WriteBuffer(bytes.data(), 10);
+    EXPECT_EQ(out.Stream().Position(), 10);
+    out.Stream().SetPosition(2);
+    out.Stream().WriteBuffer("ab", 2);
+    out.Stream().SetPosition(10);
+    EXPECT_FALSE(fs::exists(target));
+    out.Commit();
+  }
+  EXPECT_EQ(ReadFile(target), "01ab456789");
+  EXPECT_EQ(FilesIn(t.Root()), 1u);
+  {
+    mkdat::OutputFile abandoned(target);
+    abandoned.Stream().WriteBuffer("x", 1);
+  }
+  EXPECT_EQ(ReadFile(target), "01ab456789");
+  EXPECT_EQ(FilesIn(t.Root()), 1u);
+}
+
+TEST(OutputFileDeathTest, AnInterruptedRunRemovesItsTemporaryFile) {
+  // Forked without re-running the program, so the child writes into this test's folder.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  TempTree t;
+  for (const int signal : {SIGINT, SIGTERM}) {
+    EXPECT_EXIT(
+        {
+          mkdat::OutputFile out(t.Path("a.dat"));
+          out.Stream().WriteBuffer("partial", 7);
+          std::raise(signal);
+        },
+        ::testing::KilledBySignal(signal), "");
+    EXPECT_EQ(FilesIn(t.Root()), 0u) << signal;
+  }
+}
+
+TEST(CreateFileBeneath, MakesTheFoldersBetween) {
+  TempTree t;
+  auto file = mkdat::CreateFileBeneath(t.Root().string(), {"a", "b", "c.txt"});
+  file->WriteBuffer("abc", 3);
+  file.reset();
+  EXPECT_EQ(ReadFile(t.Path("a/b/c.txt")), "abc");
+}
+
+}  // namespace
