@@ -52,40 +52,53 @@ TEST_P(VerifyFinds, OneErrorExactlyWhereItIs) {
 
 std::string WithDirOffset(uint64_t dirOffset) {
   std::string bytes = Archive("abc", kOptions);
-  for (int i = 0; i < 8; ++i) bytes[7 + static_cast<size_t>(i)] = static_cast<char>((dirOffset >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 8; ++i)
+    bytes[7 + static_cast<size_t>(i)] = static_cast<char>((dirOffset >> (8 * i)) & 0xFF);
   return bytes;
 }
 
 std::string Cut(const std::string& s, size_t dropped) { return s.substr(0, s.size() - dropped); }
 
 const std::string kRecord = EncodeRecord("a.txt", 3, 15, 0);  // 15 bytes: 1 + 5 + 4 + 4 + 1
-const int64_t kSecond = 15 + 3 + static_cast<int64_t>(kOptions.size());  // where the second record starts
+const int64_t kSecond =
+    15 + 3 + static_cast<int64_t>(kOptions.size());  // where the second record starts
 
 INSTANTIATE_TEST_SUITE_P(
     Table, VerifyFinds,
     ::testing::Values(
-        Broken{"first signature byte", "XMA" + Archive("abc", kOptions).substr(3), -1, 0, "signature"},
-        Broken{"second signature byte", "BXA" + Archive("abc", kOptions).substr(3), -1, 1, "signature"},
-        Broken{"third signature byte", "BMX" + Archive("abc", kOptions).substr(3), -1, 2, "signature"},
+        Broken{"first signature byte", "XMA" + Archive("abc", kOptions).substr(3), -1, 0,
+               "signature"},
+        Broken{"second signature byte", "BXA" + Archive("abc", kOptions).substr(3), -1, 1,
+               "signature"},
+        Broken{"third signature byte", "BMX" + Archive("abc", kOptions).substr(3), -1, 2,
+               "signature"},
         Broken{"two bytes only", "BM", -1, 2, "signature"},
         Broken{"header cut short", "BMA" + std::string(8, '\0'), -1, 0, "header is cut short"},
-        Broken{"high bits of the directory offset", WithDirOffset((uint64_t{1} << 32) + 18), -1, 7, "high 32 bits"},
+        Broken{"high bits of the directory offset", WithDirOffset((uint64_t{1} << 32) + 18), -1, 7,
+               "high 32 bits"},
         Broken{"directory offset of 2^31", WithDirOffset(uint64_t{1} << 31), -1, 7, "2^31 or more"},
         Broken{"directory inside the header", WithDirOffset(10), -1, 7, "inside the header"},
         Broken{"directory at the end of the file", WithDirOffset(18 + kOptions.size()), -1, 7,
                "at or past the end"},
-        Broken{"record cut in its name", Archive("abc", kOptions + Cut(kRecord, 12)), 1, kSecond, "cut short"},
-        Broken{"record cut in its size", Archive("abc", kOptions + Cut(kRecord, 7)), 1, kSecond, "cut short"},
-        Broken{"record cut in its offset", Archive("abc", kOptions + Cut(kRecord, 3)), 1, kSecond, "cut short"},
-        Broken{"record without its flag", Archive("abc", kOptions + Cut(kRecord, 1)), 1, kSecond, "cut short"},
-        Broken{"size of 2^31", Archive("abc", kOptions + EncodeRecord("a", int64_t{1} << 31, 15, 0)), 1, kSecond,
+        Broken{"record cut in its name", Archive("abc", kOptions + Cut(kRecord, 12)), 1, kSecond,
+               "cut short"},
+        Broken{"record cut in its size", Archive("abc", kOptions + Cut(kRecord, 7)), 1, kSecond,
+               "cut short"},
+        Broken{"record cut in its offset", Archive("abc", kOptions + Cut(kRecord, 3)), 1, kSecond,
+               "cut short"},
+        Broken{"record without its flag", Archive("abc", kOptions + Cut(kRecord, 1)), 1, kSecond,
+               "cut short"},
+        Broken{"size of 2^31",
+               Archive("abc", kOptions + EncodeRecord("a", int64_t{1} << 31, 15, 0)), 1, kSecond,
                "size 2147483648 is 2^31 or more"},
-        Broken{"offset of 2^31", Archive("abc", kOptions + EncodeRecord("a", 1, int64_t{1} << 31, 0)), 1, kSecond,
+        Broken{"offset of 2^31",
+               Archive("abc", kOptions + EncodeRecord("a", 1, int64_t{1} << 31, 0)), 1, kSecond,
                "offset 2147483648 is 2^31 or more"},
-        Broken{"run past the end of the file", Archive("abc", kOptions + EncodeRecord("a", 100, 15, 0)), 1, kSecond,
+        Broken{"run past the end of the file",
+               Archive("abc", kOptions + EncodeRecord("a", 100, 15, 0)), 1, kSecond,
                "bytes 15..115 reach past the end of the file (56 bytes)"},
-        Broken{"run one byte past the end", Archive("abc", kOptions + EncodeRecord("a", 2, 55, 0)), 1, kSecond,
-               "bytes 55..57 reach past the end of the file (56 bytes)"}));
+        Broken{"run one byte past the end", Archive("abc", kOptions + EncodeRecord("a", 2, 55, 0)),
+               1, kSecond, "bytes 55..57 reach past the end of the file (56 bytes)"}));
 
 TEST(Verify, ARunEndingAtTheEndOfTheFileIsInside) {
   const ArchiveReport report = Inspect(Archive("abc", kOptions + EncodeRecord("a", 1, 55, 0)));
@@ -94,8 +107,10 @@ TEST(Verify, ARunEndingAtTheEndOfTheFileIsInside) {
 }
 
 TEST(Verify, AcceptsWhatTheWriterBuilds) {
-  const ArchiveReport report = Inspect(dat::BuildArchive(
-      {{"options.setup.txt", "name=x\r\n", false}, {"bin\\a.exe", std::string(5000, 'a'), true}, {"e", "", false}}));
+  const ArchiveReport report =
+      Inspect(dat::BuildArchive({{"options.setup.txt", "name=x\r\n", false},
+                                 {"bin\\a.exe", std::string(5000, 'a'), true},
+                                 {"e", "", false}}));
   EXPECT_TRUE(report.findings.empty());
   ASSERT_EQ(report.entries.size(), 3u);
   EXPECT_EQ(report.entries[1].name, "bin\\a.exe");
@@ -107,7 +122,8 @@ TEST(Verify, AcceptsWhatTheWriterBuilds) {
 
 TEST(Verify, ReadsADirectoryLargerThanItsReadBuffer) {
   std::vector<dat::MemoryEntry> entries{{"options.setup.txt", "", false}};
-  for (int i = 0; i < 5000; ++i) entries.push_back({"folder\\entry" + std::to_string(i), "x", false});
+  for (int i = 0; i < 5000; ++i)
+    entries.push_back({"folder\\entry" + std::to_string(i), "x", false});
   const ArchiveReport report = Inspect(dat::BuildArchive(entries));
   EXPECT_TRUE(report.findings.empty());
   ASSERT_EQ(report.entries.size(), entries.size());
@@ -124,10 +140,10 @@ TEST(Verify, AnEmptyFileIsAnArchiveWithoutEntries) {
 
 TEST(Verify, WarnsOfWhatTheInstallerTreatsSpecially) {
   const std::string data = "abcdef";
-  const ArchiveReport report = Inspect(Archive(data, EncodeRecord("Options.Setup.txt", 1, 15, 0) +
-                                                         EncodeRecord("..\\evil", 1, 16, 0) +
-                                                         EncodeRecord("a", 1, 17, 7) + EncodeRecord("a", 1, 18, 1) +
-                                                         EncodeRecord("b", 4, 19, 0)));
+  const ArchiveReport report =
+      Inspect(Archive(data, EncodeRecord("Options.Setup.txt", 1, 15, 0) +
+                                EncodeRecord("..\\evil", 1, 16, 0) + EncodeRecord("a", 1, 17, 7) +
+                                EncodeRecord("a", 1, 18, 1) + EncodeRecord("b", 4, 19, 0)));
   EXPECT_FALSE(report.HasErrors());
   std::vector<std::pair<int, std::string>> warnings;
   for (const auto& f : report.findings) warnings.emplace_back(f.entryIndex, f.text);

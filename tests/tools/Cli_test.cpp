@@ -73,13 +73,15 @@ TEST(Cli, BadCommandLinesExitWithTwoAndSayWhy) {
     std::vector<std::string> args;
     const char* message;
   };
-  for (const Case& c : {Case{{}, "mkdat: no command (see mkdat --help)\n"},
-                        Case{{"frobnicate"}, "mkdat: unknown command frobnicate (see mkdat --help)\n"},
-                        Case{{"pack", "dir"}, "mkdat: pack needs SOURCE_DIR and -o OUT.dat (see mkdat --help)\n"},
-                        Case{{"pack", "dir", "-o"}, "mkdat: -o needs a value (see mkdat --help)\n"},
-                        Case{{"pack", "dir", "-o", "x", "--fast"}, "mkdat: unknown option --fast (see mkdat --help)\n"},
-                        Case{{"verify"}, "mkdat: verify needs ARCHIVE (see mkdat --help)\n"},
-                        Case{{"extract", "a.dat"}, "mkdat: extract needs ARCHIVE and DIR (see mkdat --help)\n"}}) {
+  for (const Case& c :
+       {Case{{}, "mkdat: no command (see mkdat --help)\n"},
+        Case{{"frobnicate"}, "mkdat: unknown command frobnicate (see mkdat --help)\n"},
+        Case{{"pack", "dir"}, "mkdat: pack needs SOURCE_DIR and -o OUT.dat (see mkdat --help)\n"},
+        Case{{"pack", "dir", "-o"}, "mkdat: -o needs a value (see mkdat --help)\n"},
+        Case{{"pack", "dir", "-o", "x", "--fast"},
+             "mkdat: unknown option --fast (see mkdat --help)\n"},
+        Case{{"verify"}, "mkdat: verify needs ARCHIVE (see mkdat --help)\n"},
+        Case{{"extract", "a.dat"}, "mkdat: extract needs ARCHIVE and DIR (see mkdat --help)\n"}}) {
     const Outcome o = InProcess(c.args);
     EXPECT_EQ(o.code, 2) << ::testing::PrintToString(c.args);
     EXPECT_EQ(o.err, c.message);
@@ -96,7 +98,8 @@ TEST(Cli, PacksListsVerifiesAndExtracts) {
                                    "--dir-install", "{pfile}{name}", "--scramble"});
   EXPECT_EQ(pack.code, 0) << pack.err;
   EXPECT_EQ(pack.err, "");  // not a terminal: no progress line
-  EXPECT_EQ(pack.out, archive + ": 3 entries, " + std::to_string(fs::file_size(archive)) + " bytes\n");
+  EXPECT_EQ(pack.out,
+            archive + ": 3 entries, " + std::to_string(fs::file_size(archive)) + " bytes\n");
 
   const Outcome list = Program(t, {"list", archive});
   EXPECT_EQ(list.code, 0);
@@ -107,7 +110,8 @@ TEST(Cli, PacksListsVerifiesAndExtracts) {
 
   const Outcome verify = Program(t, {"verify", archive});
   EXPECT_EQ(verify.code, 0);
-  EXPECT_EQ(verify.out, archive + ": OK, 3 entries, " + std::to_string(fs::file_size(archive)) + " bytes\n");
+  EXPECT_EQ(verify.out,
+            archive + ": OK, 3 entries, " + std::to_string(fs::file_size(archive)) + " bytes\n");
 
   const Outcome extract = Program(t, {"extract", archive, t.Path("x")});
   EXPECT_EQ(extract.code, 0) << extract.err;
@@ -132,7 +136,8 @@ TEST(Cli, PackErrorsNameTheFileOnStderrAndLeaveNoArchive) {
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(o.err, "mkdat: warning: " + t.Path("src/empty") +
                        ": folder without files, left out (the archive stores files only)\n"
-                       "mkdat: " + bad + ": the name has a character that code page 1251 cannot represent\n");
+                       "mkdat: " +
+                       bad + ": the name has a character that code page 1251 cannot represent\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(t.Root()), fs::directory_iterator()), 1);
 }
 
@@ -154,15 +159,18 @@ TEST(Cli, UnreadableFileIsAnErrorBeforeAnyOutput) {
 
 TEST(Cli, VerifyExitsWithOneAndSaysWhereTheArchiveIsBroken) {
   TempTree t;
-  const std::string good = dat::BuildArchive({{"options.setup.txt", "name=x", false}, {"a", "abc", false}});
+  const std::string good =
+      dat::BuildArchive({{"options.setup.txt", "name=x", false}, {"a", "abc", false}});
   const std::string archive = t.Write("broken.dat", good.substr(0, good.size() - 4));
   const Outcome o = Program(t, {"verify", archive});
   EXPECT_EQ(o.code, 1);
   EXPECT_EQ(o.out, "");
   const int64_t second = 15 + 6 + 3 + 27;
-  EXPECT_EQ(o.err, "mkdat: " + archive + ": error: entry 1 (record at byte " + std::to_string(second) +
+  EXPECT_EQ(o.err, "mkdat: " + archive + ": error: entry 1 (record at byte " +
+                       std::to_string(second) +
                        "): the record is cut short: it needs 11 bytes, the file ends after 7\n"
-                       "mkdat: " + archive + ": broken\n");
+                       "mkdat: " +
+                       archive + ": broken\n");
   const Outcome list = Program(t, {"list", archive});
   EXPECT_EQ(list.code, 1);
   EXPECT_EQ(list.out, "    0            6 plain     options.setup.txt\n");

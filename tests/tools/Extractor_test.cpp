@@ -27,7 +27,8 @@ class Extract : public ::testing::Test {
   std::vector<std::string> FilesOutsideDest() const {
     std::vector<std::string> found;
     for (const auto& e : fs::recursive_directory_iterator(t.Root()))
-      if (e.is_regular_file() && e.path().filename() != "a.dat" && e.path().string().rfind(dest, 0) != 0)
+      if (e.is_regular_file() && e.path().filename() != "a.dat" &&
+          e.path().string().rfind(dest, 0) != 0)
         found.push_back(e.path().string());
     return found;
   }
@@ -73,7 +74,8 @@ TEST_F(Extract, TheLaterOfTwoEqualNamesStays) {
 }
 
 TEST_F(Extract, ReportsAnEntryWhoseBytesAreNotInTheFile) {
-  const std::string records = dat::EncodeRecord("ok.txt", 2, 15, 0) + dat::EncodeRecord("gone.txt", 500, 15, 0);
+  const std::string records =
+      dat::EncodeRecord("ok.txt", 2, 15, 0) + dat::EncodeRecord("gone.txt", 500, 15, 0);
   const auto result = RunBytes(dat::EncodeHeader(17) + "ok" + records);
   EXPECT_EQ(result.written, 1u);
   ASSERT_EQ(errors.size(), 1u);

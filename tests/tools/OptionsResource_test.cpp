@@ -40,15 +40,18 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"neither flags nor file", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
         MergeCase{"both flags", kGame, std::string("{pfile}{name}"), std::nullopt,
                   "name=" + kGame + "\r\ndir_install={pfile}{name}\r\n"},
-        MergeCase{"one flag", std::nullopt, std::string("{cur}data"), std::nullopt, std::string("dir_install={cur}data\r\n")},
+        MergeCase{"one flag", std::nullopt, std::string("{cur}data"), std::nullopt,
+                  std::string("dir_install={cur}data\r\n")},
         MergeCase{"a code page 1251 file is kept byte for byte", std::nullopt, std::nullopt,
                   "name=" + kGame + "\ndir_install=x", "name=" + kGame + "\ndir_install=x"},
         MergeCase{"a UTF-8 file is converted", std::nullopt, std::nullopt,
-                  std::string("name=\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0\r\n"), "name=" + kGame + "\r\n"},
-        MergeCase{"a byte-order mark is dropped", std::nullopt, std::nullopt, std::string("\xEF\xBB\xBFname=a\r\n"),
-                  std::string("name=a\r\n")},
-        MergeCase{"flags replace the file's lines of their keys, case-blind, other lines stay", kGame,
-                  std::nullopt, std::string("NAME=old\ndir_install={cur}\nextra=1\nname=older"),
+                  std::string("name=\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0\r\n"),
+                  "name=" + kGame + "\r\n"},
+        MergeCase{"a byte-order mark is dropped", std::nullopt, std::nullopt,
+                  std::string("\xEF\xBB\xBFname=a\r\n"), std::string("name=a\r\n")},
+        MergeCase{"flags replace the file's lines of their keys, case-blind, other lines stay",
+                  kGame, std::nullopt,
+                  std::string("NAME=old\ndir_install={cur}\nextra=1\nname=older"),
                   "name=" + kGame + "\r\ndir_install={cur}\r\nextra=1\r\n"}));
 
 TEST(BuildOptionsErrors, LineBreakInAFlagValueIsRefused) {
@@ -67,7 +70,8 @@ TEST(BuildOptionsErrors, LineBreakInAFlagValueIsRefused) {
 TEST(BuildOptionsErrors, UnrepresentableUtf8FileIsRefused) {
   OptionFlags none;
   // "name=日本" is well-formed UTF-8 with characters outside code page 1251.
-  EXPECT_THROW(BuildOptionsResource(none, std::string("name=\xE6\x97\xA5\xE6\x9C\xAC")), rtl::Exception);
+  EXPECT_THROW(BuildOptionsResource(none, std::string("name=\xE6\x97\xA5\xE6\x9C\xAC")),
+               rtl::Exception);
 }
 
 TEST(BuildOptionsResult, InstallerReadsTheFlagValues) {

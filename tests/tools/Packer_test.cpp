@@ -49,7 +49,8 @@ class Pack : public ::testing::Test {
   static std::map<std::string, std::string> Contents(const fs::path& root) {
     std::map<std::string, std::string> found;
     for (const auto& e : fs::recursive_directory_iterator(root))
-      if (e.is_regular_file()) found[fs::relative(e.path(), root).string()] = ReadFile(e.path().string());
+      if (e.is_regular_file())
+        found[fs::relative(e.path(), root).string()] = ReadFile(e.path().string());
     return found;
   }
 
@@ -71,7 +72,8 @@ TEST_F(Pack, RoundTripsByteExactScrambledAndPlain) {
     EXPECT_EQ(result.entries, files.size() + 1);
 
     rtl::TMemoryStream bytes;
-    bytes.WriteBuffer(ReadFile(r.outputPath).data(), static_cast<int64_t>(fs::file_size(r.outputPath)));
+    bytes.WriteBuffer(ReadFile(r.outputPath).data(),
+                      static_cast<int64_t>(fs::file_size(r.outputPath)));
     const mkdat::ArchiveReport report = mkdat::InspectArchive(bytes);
     EXPECT_FALSE(report.HasErrors());
     EXPECT_TRUE(report.findings.empty());
@@ -84,7 +86,8 @@ TEST_F(Pack, RoundTripsByteExactScrambledAndPlain) {
     mkdat::ExtractArchive(r.outputPath, dest, warnings, errors);
     EXPECT_TRUE(errors.empty());
     auto extracted = Contents(dest);
-    EXPECT_EQ(extracted["options.setup.txt"], "name=" + Ansi("Игра") + "\r\ndir_install={pfile}{name}\r\n");
+    EXPECT_EQ(extracted["options.setup.txt"],
+              "name=" + Ansi("Игра") + "\r\ndir_install={pfile}{name}\r\n");
     extracted.erase("options.setup.txt");
     EXPECT_EQ(extracted, files);
   }
@@ -138,12 +141,14 @@ TEST_F(Pack, LeavesNoFileBehindOnFailure) {
     const char* says;
   };
   const std::vector<Case> cases = {
-      {"a name code page 1251 cannot hold", [](const TempTree& t, PackRequest&) { t.Write("src/日本.txt", "x"); },
-       "cannot represent"},
-      {"a flag code page 1251 cannot hold", [](const TempTree&, PackRequest& r) { r.name = "日本"; },
+      {"a name code page 1251 cannot hold",
+       [](const TempTree& t, PackRequest&) { t.Write("src/日本.txt", "x"); }, "cannot represent"},
+      {"a flag code page 1251 cannot hold",
+       [](const TempTree&, PackRequest& r) { r.name = "日本"; },
        "--name: the text has a character that code page 1251 cannot represent"},
       {"the output folder is missing",
-       [](const TempTree& t, PackRequest& r) { r.outputPath = t.Path("no/such/x.dat"); }, "its folder does not exist"},
+       [](const TempTree& t, PackRequest& r) { r.outputPath = t.Path("no/such/x.dat"); },
+       "its folder does not exist"},
       {"the output inside the source",
        [](const TempTree& t, PackRequest& r) { r.outputPath = t.Path("src/bin/x.dat"); },
        "lies inside the source folder"},
@@ -161,7 +166,8 @@ TEST_F(Pack, LeavesNoFileBehindOnFailure) {
     } catch (const PackError& e) {
       EXPECT_NE(e.Message().find(c.says), std::string::npos) << c.what << ": " << e.Message();
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(t.Root()), fs::directory_iterator()), 1) << c.what;
+    EXPECT_EQ(std::distance(fs::directory_iterator(t.Root()), fs::directory_iterator()), 1)
+        << c.what;
     EXPECT_FALSE(fs::exists(t.Path("src/bin/x.dat"))) << c.what;
   }
 }
@@ -176,7 +182,8 @@ TEST_F(Pack, RemovesItsTemporaryFileWhenAFileShrinksWhilePacked) {
     PackDirectory(Request("old.dat"), warnings, shrink);
     FAIL() << "packed a file that shrank";
   } catch (const PackError& e) {
-    EXPECT_EQ(e.Message(), src + "/docs/Прочти меня.txt: the file became shorter while it was packed");
+    EXPECT_EQ(e.Message(),
+              src + "/docs/Прочти меня.txt: the file became shorter while it was packed");
   }
   EXPECT_EQ(ReadFile(out.Path("old.dat")), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(out.Root()), fs::directory_iterator()), 2);
@@ -190,7 +197,8 @@ TEST_F(Pack, RefusesMoreThanTwoGibibytesBeforeWriting) {
     PackDirectory(Request("big.dat"), warnings);
     FAIL() << "packed over 2 GiB";
   } catch (const PackError& e) {
-    EXPECT_NE(e.Message().find("the archive format holds at most 2147483632 bytes (2 GiB)"), std::string::npos)
+    EXPECT_NE(e.Message().find("the archive format holds at most 2147483632 bytes (2 GiB)"),
+              std::string::npos)
         << e.Message();
   }
   EXPECT_TRUE(NothingBesideTheSource());
@@ -212,7 +220,8 @@ TEST_F(Pack, MergesTheOptionsFileWithTheFlags) {
   PackDirectory(r, warnings);
   std::vector<std::string> errors;
   mkdat::ExtractArchive(r.outputPath, out.Path("x"), warnings, errors);
-  EXPECT_EQ(ReadFile(out.Path("x/options.setup.txt")), "name=" + Ansi("Игра") + "\r\nlicense=yes\r\n");
+  EXPECT_EQ(ReadFile(out.Path("x/options.setup.txt")),
+            "name=" + Ansi("Игра") + "\r\nlicense=yes\r\n");
   EXPECT_FALSE(fs::exists(out.Path("x/OPTIONS.SETUP.TXT")));
 }
 

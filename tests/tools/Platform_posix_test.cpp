@@ -13,7 +13,8 @@ using mkdat_test::TempTree;
 namespace {
 
 size_t FilesIn(const fs::path& folder) {
-  return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+  return static_cast<size_t>(
+      std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
 TEST(OutputFile, AppearsOnlyWhenCommitted) {

@@ -47,9 +47,9 @@ TEST_F(Scan, StoresBackslashNamesInCodePage1251SortedByteByByte) {
   t.Write("аист", "");
   const SourceTree tree = ScanSourceTree(t.Root().string());
   EXPECT_TRUE(tree.errors.empty());
-  EXPECT_EQ(StoredNames(tree), (std::vector<std::string>{"A\\z.txt", "a-b.txt", "a\\b\\c.txt", "b.txt", "docs\\zz.txt",
-                                                         "docs\\" + Ansi("Прочти меня.txt"), Ansi("ёж"),
-                                                         Ansi("аист")}));
+  EXPECT_EQ(StoredNames(tree), (std::vector<std::string>{
+                                   "A\\z.txt", "a-b.txt", "a\\b\\c.txt", "b.txt", "docs\\zz.txt",
+                                   "docs\\" + Ansi("Прочти меня.txt"), Ansi("ёж"), Ansi("аист")}));
   EXPECT_EQ(tree.files[4].size, 2);
   EXPECT_EQ(tree.files[4].diskPath, t.Path("docs/zz.txt"));
 }
@@ -81,13 +81,17 @@ TEST_F(Scan, NamesAFileWhoseNameCodePage1251CannotRepresent) {
 
 TEST_F(Scan, RefusesAnOverlongUtf8SlashInAName) {
   // C0 AF is an overlong form of "/": it must not become a separator in the archive.
-  const std::string path = t.Write("a\xC0\xAF" "b.txt", "x");
+  const std::string path = t.Write(
+      "a\xC0\xAF"
+      "b.txt",
+      "x");
   EXPECT_FALSE(OnlyError(ScanSourceTree(t.Root().string()), path).empty());
 }
 
 TEST_F(Scan, RefusesABackslashInsideALinuxName) {
   const std::string path = t.Write("a\\b.txt", "x");
-  EXPECT_EQ(OnlyError(ScanSourceTree(t.Root().string()), path), "the name holds a path separator (\\ or /)");
+  EXPECT_EQ(OnlyError(ScanSourceTree(t.Root().string()), path),
+            "the name holds a path separator (\\ or /)");
 }
 
 TEST_F(Scan, RefusesANameOver255Bytes) {
@@ -129,7 +133,8 @@ TEST_F(Scan, RefusesAFifoAndASocket) {
 }
 
 TEST_F(Scan, RefusesAFileItCannotRead) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file; mkdat_cli_test covers this as another user";
+  if (::geteuid() == 0)
+    GTEST_SKIP() << "root reads every file; mkdat_cli_test covers this as another user";
   const std::string path = t.Write("secret.txt", "x");
   fs::permissions(path, fs::perms::none);
   EXPECT_EQ(OnlyError(ScanSourceTree(t.Root().string()), path).rfind("cannot be read: ", 0), 0u);
@@ -141,7 +146,8 @@ TEST_F(Scan, FollowsLinksToFilesAndFoldersInsideTheSource) {
   fs::create_directory_symlink("real", t.Root() / "alias");
   const SourceTree tree = ScanSourceTree(t.Root().string());
   EXPECT_TRUE(tree.errors.empty());
-  EXPECT_EQ(StoredNames(tree), (std::vector<std::string>{"alias\\data.bin", "link.bin", "real\\data.bin"}));
+  EXPECT_EQ(StoredNames(tree),
+            (std::vector<std::string>{"alias\\data.bin", "link.bin", "real\\data.bin"}));
   EXPECT_EQ(tree.files[1].size, 5);
 }
 
@@ -154,9 +160,9 @@ TEST_F(Scan, RefusesLinksOutsideNowhereAndInCycles) {
     fs::path target;
     const char* says;
   };
-  for (const LinkCase& c : {LinkCase{"out", outside.Path("passwd"), "outside the source folder"},
-                            LinkCase{"dangling", "missing/file", "leads nowhere"},
-                            LinkCase{"loop", ".", "a cycle"}}) {
+  for (const LinkCase& c :
+       {LinkCase{"out", outside.Path("passwd"), "outside the source folder"},
+        LinkCase{"dangling", "missing/file", "leads nowhere"}, LinkCase{"loop", ".", "a cycle"}}) {
     const fs::path link = t.Root() / c.name;
     fs::create_symlink(c.target, link);
     const std::string why = OnlyError(ScanSourceTree(t.Root().string()), link.string());
@@ -172,10 +178,12 @@ TEST_F(Scan, WarnsOfTheTopmostEmptyFolderOnly) {
   t.Write("full/f.txt", "f");
   const SourceTree tree = ScanSourceTree(t.Root().string());
   EXPECT_TRUE(tree.errors.empty());
-  EXPECT_EQ(tree.warnings,
-            (std::vector<std::string>{
-                t.Path("full/empty2") + ": folder without files, left out (the archive stores files only)",
-                t.Path("empty") + ": folder without files, left out (the archive stores files only)"}));
+  EXPECT_EQ(
+      tree.warnings,
+      (std::vector<std::string>{
+          t.Path("full/empty2") +
+              ": folder without files, left out (the archive stores files only)",
+          t.Path("empty") + ": folder without files, left out (the archive stores files only)"}));
 }
 
 TEST_F(Scan, RefusesATreeWithoutFiles) {
@@ -196,8 +204,8 @@ TEST_F(Scan, WarnsOfNamesDifferingOnlyInCaseIncludingCyrillic) {
   EXPECT_EQ(tree.files.size(), 5u);
   EXPECT_EQ(tree.warnings,
             (std::vector<std::string>{
-                t.Path("readme.TXT") + ": installed on Windows, it replaces " + t.Path("Readme.txt") +
-                    " (their names differ only in letter case)",
+                t.Path("readme.TXT") + ": installed on Windows, it replaces " +
+                    t.Path("Readme.txt") + " (their names differ only in letter case)",
                 t.Path("игра/a") + ": installed on Windows, it replaces " + t.Path("Игра/a") +
                     " (their names differ only in letter case)"}));
 }
@@ -215,7 +223,8 @@ TEST_F(Scan, FollowsLinksOutsideOnlyWhenAsked) {
 
 TEST_F(Scan, RefusesNamesTheInstallerWouldSkip) {
   const std::string path = t.Write("bin/aux.c", "x");
-  EXPECT_NE(OnlyError(ScanSourceTree(t.Root().string()), path).find("installer would not write"), std::string::npos);
+  EXPECT_NE(OnlyError(ScanSourceTree(t.Root().string()), path).find("installer would not write"),
+            std::string::npos);
 }
 
 }  // namespace

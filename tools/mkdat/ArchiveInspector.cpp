@@ -58,9 +58,11 @@ class DirectoryReader {
 
  private:
   void Refill() {
-    const auto want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kReadPiece), end_ - fetched_));
+    const auto want =
+        static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kReadPiece), end_ - fetched_));
     buffer_.assign(want, '\0');
-    if (want == 0 || file_.Read(buffer_.data(), static_cast<int64_t>(want)) != static_cast<int64_t>(want))
+    if (want == 0 ||
+        file_.Read(buffer_.data(), static_cast<int64_t>(want)) != static_cast<int64_t>(want))
       throw rtl::EReadError(rtl::kStreamReadError);  // the file shrank while it was read
     fetched_ += static_cast<int64_t>(want);
     at_ = 0;
@@ -93,41 +95,48 @@ class Inspector {
 
  private:
   bool ReadHeader() {
-    std::string header(static_cast<size_t>(std::min<int64_t>(report_.fileSize, dat::kHeaderSize)), '\0');
+    std::string header(static_cast<size_t>(std::min<int64_t>(report_.fileSize, dat::kHeaderSize)),
+                       '\0');
     file_.SetPosition(0);
     file_.ReadBuffer(header.data(), static_cast<int64_t>(header.size()));
     for (int i = 0; i < dat::kSignatureSize; ++i) {
-      if (static_cast<size_t>(i) >= header.size() || header[static_cast<size_t>(i)] != dat::kSignature[i]) {
+      if (static_cast<size_t>(i) >= header.size() ||
+          header[static_cast<size_t>(i)] != dat::kSignature[i]) {
         Archive(Severity::Error, i, "the signature is not \"BMA\"");
         return false;
       }
     }
     if (header.size() < static_cast<size_t>(dat::kHeaderSize)) {
-      Archive(Severity::Error, 0, "the header is cut short: the file has " + std::to_string(report_.fileSize) +
-                                      " bytes, the header needs 15");
+      Archive(Severity::Error, 0,
+              "the header is cut short: the file has " + std::to_string(report_.fileSize) +
+                  " bytes, the header needs 15");
       return false;
     }
-    const uint64_t dir = LittleEndian(header, dat::kSignatureSize + dat::kReservedSize, dat::kDirOffsetSize);
+    const uint64_t dir =
+        LittleEndian(header, dat::kSignatureSize + dat::kReservedSize, dat::kDirOffsetSize);
     const int at = dat::kSignatureSize + dat::kReservedSize;
     if ((dir >> 32) != 0) {
-      Archive(Severity::Error, at, "the directory offset " + Hex(dir) +
-                                       " has its high 32 bits set; the installer uses only the low 32 bits");
+      Archive(Severity::Error, at,
+              "the directory offset " + Hex(dir) +
+                  " has its high 32 bits set; the installer uses only the low 32 bits");
       return false;
     }
     report_.dirOffset = static_cast<int64_t>(dir);
     if (report_.dirOffset >= kTwoGiB) {
-      Archive(Severity::Error, at, "the directory offset " + std::to_string(dir) + " is 2^31 or more");
+      Archive(Severity::Error, at,
+              "the directory offset " + std::to_string(dir) + " is 2^31 or more");
       return false;
     }
     if (report_.dirOffset < dat::kHeaderSize) {
-      Archive(Severity::Error, at, "the directory offset " + std::to_string(dir) + " lies inside the header");
+      Archive(Severity::Error, at,
+              "the directory offset " + std::to_string(dir) + " lies inside the header");
       return false;
     }
     if (report_.dirOffset >= report_.fileSize) {
-      Archive(Severity::Error, at, "the directory offset " + std::to_string(dir) +
-                                       " is at or past the end of the file (" +
-                                       std::to_string(report_.fileSize) +
-                                       " bytes): the installer fails on the first record");
+      Archive(Severity::Error, at,
+              "the directory offset " + std::to_string(dir) +
+                  " is at or past the end of the file (" + std::to_string(report_.fileSize) +
+                  " bytes): the installer fails on the first record");
       return false;
     }
     return true;
@@ -142,8 +151,9 @@ class Inspector {
       const auto nameLength = static_cast<uint8_t>(in.Take(1)[0]);
       const auto need = static_cast<int64_t>(nameLength) + dat::kRecordFixedSize - 1;
       if (in.Left() < need) {
-        Entry(Severity::Error, e, "the record is cut short: it needs " + std::to_string(need + 1) +
-                                      " bytes, the file ends after " + std::to_string(in.Left() + 1));
+        Entry(Severity::Error, e,
+              "the record is cut short: it needs " + std::to_string(need + 1) +
+                  " bytes, the file ends after " + std::to_string(in.Left() + 1));
         return;
       }
       e.name = in.Take(nameLength);
@@ -170,13 +180,17 @@ class Inspector {
     const int64_t end = e.offset + e.size;
     const std::string run = "its bytes " + std::to_string(e.offset) + ".." + std::to_string(end);
     if (valid && end > report_.fileSize) {
-      Entry(Severity::Error, e, run + " reach past the end of the file (" + std::to_string(report_.fileSize) + " bytes)");
+      Entry(
+          Severity::Error, e,
+          run + " reach past the end of the file (" + std::to_string(report_.fileSize) + " bytes)");
       valid = false;
     } else if (valid && e.size > 0 && (e.offset < dat::kHeaderSize || end > report_.dirOffset)) {
-      Entry(Severity::Warning, e, run + " lie outside the data area (15.." + std::to_string(report_.dirOffset) + ")");
+      Entry(Severity::Warning, e,
+            run + " lie outside the data area (15.." + std::to_string(report_.dirOffset) + ")");
     }
     if (e.flag != 0 && e.flag != dat::kScrambledFlag)
-      Entry(Severity::Warning, e, "the scrambled flag is " + std::to_string(e.flag) + ", taken as not scrambled");
+      Entry(Severity::Warning, e,
+            "the scrambled flag is " + std::to_string(e.flag) + ", taken as not scrambled");
     e.runInsideFile = valid;
   }
 
@@ -188,14 +202,16 @@ class Inspector {
       if (!IsSafeEntryName(e.name))
         Entry(Severity::Warning, e, "the installer does not write the unsafe name " + shown);
       if (const auto it = lastWithName.find(e.name); it != lastWithName.end())
-        Entry(Severity::Warning, e, "has the same name as entry " + std::to_string(it->second) +
-                                        " " + shown + "; looked up by name, the later one wins");
+        Entry(Severity::Warning, e,
+              "has the same name as entry " + std::to_string(it->second) + " " + shown +
+                  "; looked up by name, the later one wins");
       lastWithName[e.name] = e.index;
       haveOptions = haveOptions || e.name == kOptionsName;
     }
     if (report_.directoryRead && !haveOptions)
-      Archive(Severity::Warning, -1, std::string("no entry is named ") + kOptionsName +
-                                         " in lower case: the installer will not find its options");
+      Archive(Severity::Warning, -1,
+              std::string("no entry is named ") + kOptionsName +
+                  " in lower case: the installer will not find its options");
   }
 
   void Archive(Severity severity, int64_t at, const std::string& text) {

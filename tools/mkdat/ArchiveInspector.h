@@ -26,7 +26,7 @@ enum class Severity { Error, Warning };
 
 struct Finding {
   Severity severity = Severity::Error;
-  int entryIndex = -1;    // -1: the header or the archive as a whole
+  int entryIndex = -1;     // -1: the header or the archive as a whole
   int64_t byteOffset = 0;  // where in the file
   std::string text;        // names within are shown in the terminal's encoding
 };

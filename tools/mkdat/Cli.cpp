@@ -76,12 +76,14 @@ class Arguments {
   const std::string& Next() { return args_[next_++]; }
   // The value of an option given as "--opt VALUE" or "--opt=VALUE"; nothing when arg is
   // not that option.
-  std::optional<std::string> Value(const std::string& arg, const std::string& longName, const char* shortName = nullptr) {
+  std::optional<std::string> Value(const std::string& arg, const std::string& longName,
+                                   const char* shortName = nullptr) {
     if (arg == longName || (shortName && arg == shortName)) {
       if (Done()) throw UsageError{arg + " needs a value"};
       return Next();
     }
-    if (arg.compare(0, longName.size() + 1, longName + "=") == 0) return arg.substr(longName.size() + 1);
+    if (arg.compare(0, longName.size() + 1, longName + "=") == 0)
+      return arg.substr(longName.size() + 1);
     return std::nullopt;
   }
 
@@ -90,7 +92,8 @@ class Arguments {
   size_t next_ = 0;
 };
 
-void PrintAll(std::ostream& err, const std::vector<std::string>& lines, const char* kind = nullptr) {
+void PrintAll(std::ostream& err, const std::vector<std::string>& lines,
+              const char* kind = nullptr) {
   for (const std::string& line : lines) err << "mkdat: " << (kind ? kind : "") << line << "\n";
 }
 
@@ -127,9 +130,11 @@ int Pack(Arguments& a, std::ostream& out, std::ostream& err) {
   std::vector<std::string> warnings;
   ProgressLine line(!quiet && StderrIsTerminal());
   try {
-    const PackResult result = PackDirectory(request, warnings, [&line](const PackProgress& p) { line.Update(p); });
+    const PackResult result =
+        PackDirectory(request, warnings, [&line](const PackProgress& p) { line.Update(p); });
     PrintAll(err, warnings, "warning: ");
-    if (!quiet) out << *output << ": " << result.entries << " entries, " << result.archiveSize << " bytes\n";
+    if (!quiet)
+      out << *output << ": " << result.entries << " entries, " << result.archiveSize << " bytes\n";
     return kSuccess;
   } catch (const PackError& e) {
     PrintAll(err, warnings, "warning: ");
@@ -146,7 +151,8 @@ std::string OneArchive(Arguments& a, const char* command) {
 }
 
 // Prints the findings of the given severity (or all); returns true when there are errors.
-bool Report(const std::string& archive, const ArchiveReport& report, bool withWarnings, std::ostream& err) {
+bool Report(const std::string& archive, const ArchiveReport& report, bool withWarnings,
+            std::ostream& err) {
   for (const Finding& f : report.findings) {
     if (f.severity == Severity::Warning && !withWarnings) continue;
     err << "mkdat: " << archive << ": " << (f.severity == Severity::Error ? "error: " : "warning: ")
@@ -161,8 +167,8 @@ int List(Arguments& a, std::ostream& out, std::ostream& err) {
   const ArchiveReport report = InspectArchive(*file);
   for (const ArchiveEntry& e : report.entries) {
     char columns[64];
-    std::snprintf(columns, sizeof columns, "%5d %12lld %-9s ", e.index, static_cast<long long>(e.size),
-                  e.Scrambled() ? "scrambled" : "plain");
+    std::snprintf(columns, sizeof columns, "%5d %12lld %-9s ", e.index,
+                  static_cast<long long>(e.size), e.Scrambled() ? "scrambled" : "plain");
     out << columns << Printable(e.name) << "\n";
   }
   return Report(archive, report, false, err) ? kFailure : kSuccess;
@@ -176,7 +182,8 @@ int Verify(Arguments& a, std::ostream& out, std::ostream& err) {
     err << "mkdat: " << archive << ": broken\n";
     return kFailure;
   }
-  out << archive << ": OK, " << report.entries.size() << " entries, " << report.fileSize << " bytes\n";
+  out << archive << ": OK, " << report.entries.size() << " entries, " << report.fileSize
+      << " bytes\n";
   return kSuccess;
 }
 

@@ -94,7 +94,8 @@ std::optional<std::string> BuildOptionsResource(const OptionFlags& flags,
     lines.SetText(OptionsFileAsAnsi(*fileBytes));
     for (const std::string& line : lines.Items()) {
       bool replaced = false;
-      for (const auto& entry : given) replaced = replaced || rtl::AnsiSameText(KeyOf(line), entry.first);
+      for (const auto& entry : given)
+        replaced = replaced || rtl::AnsiSameText(KeyOf(line), entry.first);
       if (!replaced) out += line + kLineBreak;
     }
   }

@@ -31,13 +31,16 @@ class SourceReader : public rtl::TStream {
 
   int64_t Read(void* buffer, int64_t count) override {
     const int64_t got = input_->Read(buffer, count);
-    if (got < count) throw rtl::Exception(file_.diskPath + ": the file became shorter while it was packed");
+    if (got < count)
+      throw rtl::Exception(file_.diskPath + ": the file became shorter while it was packed");
     progress_.bytesDone += got;
     if (report_) report_(progress_);
     return got;
   }
   int64_t Write(const void*, int64_t) override { return 0; }
-  int64_t Seek(int64_t offset, rtl::SeekOrigin origin) override { return input_->Seek(offset, origin); }
+  int64_t Seek(int64_t offset, rtl::SeekOrigin origin) override {
+    return input_->Seek(offset, origin);
+  }
   int64_t Size() override { return input_->Size(); }
   void SetSize(int64_t) override {}
 
@@ -58,7 +61,8 @@ std::optional<std::string> ToAnsiFlag(const char* flag, const std::optional<std:
   if (!native) return std::nullopt;
   std::string ansi;
   if (!NativeToAnsi(*native, ansi)) {
-    errors.push_back(std::string(flag) + ": the text has a character that code page 1251 cannot represent");
+    errors.push_back(std::string(flag) +
+                     ": the text has a character that code page 1251 cannot represent");
     return std::nullopt;
   }
   return ansi;
@@ -86,13 +90,15 @@ void CheckOutputPath(const PackRequest& request, std::vector<std::string>& error
   }
   const std::string source = CanonicalPath(request.sourceDir);
   if (!source.empty() && (folder == source || IsInsideFolder(source, folder)))
-    errors.push_back(request.outputPath + ": lies inside the source folder, so it would be packed into itself");
+    errors.push_back(request.outputPath +
+                     ": lies inside the source folder, so it would be packed into itself");
 }
 
 // The stored data must end below 2 GiB: the directory offset is a signed 32-bit value.
 void CheckTotalSize(const SourceTree& tree, int64_t optionsSize, std::vector<std::string>& errors) {
-  const int64_t data = std::accumulate(tree.files.begin(), tree.files.end(), optionsSize,
-                                       [](int64_t sum, const SourceFile& f) { return sum + f.size; });
+  const int64_t data =
+      std::accumulate(tree.files.begin(), tree.files.end(), optionsSize,
+                      [](int64_t sum, const SourceFile& f) { return sum + f.size; });
   if (dat::kHeaderSize + data > dat::kMaxOffset)
     errors.push_back("the files total " + std::to_string(data) +
                      " bytes; the archive format holds at most " +

@@ -15,8 +15,8 @@
 namespace mkdat {
 
 struct PackRequest {
-  std::string sourceDir;   // native path
-  std::string outputPath;  // native path
+  std::string sourceDir;                  // native path
+  std::string outputPath;                 // native path
   std::optional<std::string> name;        // native text of --name
   std::optional<std::string> dirInstall;  // native text of --dir-install
   bool scramble = false;

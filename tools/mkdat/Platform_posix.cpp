@@ -122,7 +122,9 @@ class FdStream : public rtl::TStream {
  private:
   static constexpr size_t kBufferSize = 1 << 20;
 
-  static size_t Piece(int64_t left) { return static_cast<size_t>(std::min<int64_t>(left, 1 << 30)); }
+  static size_t Piece(int64_t left) {
+    return static_cast<size_t>(std::min<int64_t>(left, 1 << 30));
+  }
 
   void WriteAll(const char* p, int64_t count) {
     for (int64_t done = 0; done < count;) {
@@ -160,13 +162,15 @@ class SignalCleanup {
     struct sigaction action {};
     action.sa_handler = RemoveTempAndDie;
     sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < std::size(kCleanupSignals); ++i) ::sigaction(kCleanupSignals[i], &action, &previous_[i]);
+    for (size_t i = 0; i < std::size(kCleanupSignals); ++i)
+      ::sigaction(kCleanupSignals[i], &action, &previous_[i]);
     gTempPathSet = 1;
     armed_ = true;
   }
   ~SignalCleanup() {
     if (!armed_) return;
-    for (size_t i = 0; i < std::size(kCleanupSignals); ++i) ::sigaction(kCleanupSignals[i], &previous_[i], nullptr);
+    for (size_t i = 0; i < std::size(kCleanupSignals); ++i)
+      ::sigaction(kCleanupSignals[i], &previous_[i], nullptr);
     gTempPathSet = 0;
   }
   SignalCleanup(const SignalCleanup&) = delete;
@@ -174,7 +178,7 @@ class SignalCleanup {
 
  private:
   bool armed_ = false;
-  struct sigaction previous_[std::size(kCleanupSignals)] {};
+  struct sigaction previous_[std::size(kCleanupSignals)]{};
 };
 
 }  // namespace
@@ -238,7 +242,8 @@ std::string CanonicalPath(const std::string& path) {
 
 bool IsInsideFolder(const std::string& canonicalRoot, const std::string& canonicalPath) {
   const std::string prefix = canonicalRoot == "/" ? "/" : canonicalRoot + "/";
-  return canonicalPath.size() > prefix.size() && canonicalPath.compare(0, prefix.size(), prefix) == 0;
+  return canonicalPath.size() > prefix.size() &&
+         canonicalPath.compare(0, prefix.size(), prefix) == 0;
 }
 
 std::string ReadProblem(const std::string& path) {
@@ -287,7 +292,8 @@ void OutputFile::Commit() {
   // mkstemp makes the file private (0600); an archive is an ordinary file.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  if (::fchmod(impl_->stream->Fd(), 0666 & ~mask) != 0) Fail("cannot set the mode of", impl_->tempPath);
+  if (::fchmod(impl_->stream->Fd(), 0666 & ~mask) != 0)
+    Fail("cannot set the mode of", impl_->tempPath);
   impl_->stream.reset();
   if (::rename(impl_->tempPath.c_str(), impl_->finalPath.c_str()) != 0)
     Fail("cannot rename " + impl_->tempPath + " to", impl_->finalPath);
@@ -306,7 +312,8 @@ std::unique_ptr<rtl::TStream> CreateFileBeneath(const std::string& root,
     if (::mkdirat(folder.Get(), parts[i].c_str(), 0777) != 0 && errno != EEXIST)
       Fail("cannot create the folder", shown);
     // O_NOFOLLOW: a link planted under root must not lead the writing out of it.
-    const int next = ::openat(folder.Get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int next =
+        ::openat(folder.Get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0) Fail("cannot enter the folder", shown);
     folder.Reset(next);
   }
@@ -324,7 +331,8 @@ void EnsureFolder(const std::string& path) {
     const size_t slash = path.find('/', start);
     const size_t end = slash == std::string::npos ? path.size() : slash;
     sofar = path.substr(0, end);
-    if (!sofar.empty() && ::mkdir(sofar.c_str(), 0777) != 0 && errno != EEXIST) Fail("cannot create the folder", sofar);
+    if (!sofar.empty() && ::mkdir(sofar.c_str(), 0777) != 0 && errno != EEXIST)
+      Fail("cannot create the folder", sofar);
     if (slash == std::string::npos) break;
     start = slash + 1;
   }

@@ -1,8 +1,7 @@
 // The packer's system services on Windows. Names and texts are ANSI already; the file
 // streams are the platform layer's. Reparse points (links, junctions) are not followed.
-#include <windows.h>
-
 #include <io.h>
+#include <windows.h>
 
 #include <cstdio>
 
@@ -44,7 +43,8 @@ std::string AnsiToNative(const std::string& ansi) { return ansi; }
 std::string FolderOf(const std::string& path) {
   const size_t at = path.find_last_of("\\/:");
   if (at == std::string::npos) return ".";
-  return path[at] == ':' || at == 0 || path[at - 1] == ':' ? path.substr(0, at + 1) : path.substr(0, at);
+  return path[at] == ':' || at == 0 || path[at - 1] == ':' ? path.substr(0, at + 1)
+                                                           : path.substr(0, at);
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
@@ -76,7 +76,8 @@ NodeInfo Inspect(const std::string& path, bool followLinks) {
 std::vector<std::string> ListFolder(const std::string& path) {
   WIN32_FIND_DATAA data{};
   FindHandle find{::FindFirstFileA(JoinPath(path, "*").c_str(), &data)};
-  if (find.h == INVALID_HANDLE_VALUE) throw rtl::Exception("cannot read the folder " + path + ": " + SystemReason());
+  if (find.h == INVALID_HANDLE_VALUE)
+    throw rtl::Exception("cannot read the folder " + path + ": " + SystemReason());
   std::vector<std::string> names;
   do {
     const std::string name = data.cFileName;
@@ -94,8 +95,9 @@ std::string CanonicalPath(const std::string& path) {
 bool IsInsideFolder(const std::string& canonicalRoot, const std::string& canonicalPath) {
   const std::string prefix = canonicalRoot.back() == '\\' ? canonicalRoot : canonicalRoot + "\\";
   return canonicalPath.size() > prefix.size() &&
-         ::CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, prefix.data(), static_cast<int>(prefix.size()),
-                          canonicalPath.data(), static_cast<int>(prefix.size())) == CSTR_EQUAL;
+         ::CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, prefix.data(),
+                          static_cast<int>(prefix.size()), canonicalPath.data(),
+                          static_cast<int>(prefix.size())) == CSTR_EQUAL;
 }
 
 std::string ReadProblem(const std::string& path) {
@@ -108,7 +110,8 @@ std::string ReadProblem(const std::string& path) {
 }
 
 std::unique_ptr<rtl::TStream> OpenInput(const std::string& path) {
-  return std::make_unique<rtl::TFileStream>(path, rtl::FileMode::OpenRead, rtl::ShareMode::DenyWrite);
+  return std::make_unique<rtl::TFileStream>(path, rtl::FileMode::OpenRead,
+                                            rtl::ShareMode::DenyWrite);
 }
 
 struct OutputFile::Impl {
@@ -127,7 +130,8 @@ OutputFile::OutputFile(const std::string& finalPath) : impl_(std::make_unique<Im
     const std::string candidate = finalPath + suffix;
     if (::GetFileAttributesA(candidate.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
     impl_->tempPath = candidate;
-    impl_->stream = std::make_unique<rtl::TFileStream>(candidate, rtl::FileMode::Create, rtl::ShareMode::Exclusive);
+    impl_->stream = std::make_unique<rtl::TFileStream>(candidate, rtl::FileMode::Create,
+                                                       rtl::ShareMode::Exclusive);
   }
   if (!impl_->stream) throw rtl::Exception("cannot create a file beside " + finalPath);
 }
@@ -144,16 +148,19 @@ const std::string& OutputFile::TempPath() const { return impl_->tempPath; }
 void OutputFile::Commit() {
   impl_->stream.reset();
   if (!::MoveFileExA(impl_->tempPath.c_str(), impl_->finalPath.c_str(), MOVEFILE_REPLACE_EXISTING))
-    throw rtl::Exception("cannot rename " + impl_->tempPath + " to " + impl_->finalPath + ": " + SystemReason());
+    throw rtl::Exception("cannot rename " + impl_->tempPath + " to " + impl_->finalPath + ": " +
+                         SystemReason());
   impl_->committed = true;
 }
 
-std::unique_ptr<rtl::TStream> CreateFileBeneath(const std::string& root, const std::vector<std::string>& parts) {
+std::unique_ptr<rtl::TStream> CreateFileBeneath(const std::string& root,
+                                                const std::vector<std::string>& parts) {
   if (parts.empty()) throw rtl::Exception("empty entry name");
   std::string path = root;
   for (const std::string& part : parts) path = JoinPath(path, part);
   // The name was checked part by part; the resolved path must still lie inside root.
-  if (!IsInsideFolder(CanonicalPath(root), FullPath(path))) throw rtl::Exception(path + " lies outside " + root);
+  if (!IsInsideFolder(CanonicalPath(root), FullPath(path)))
+    throw rtl::Exception(path + " lies outside " + root);
   const std::string folder = FolderOf(path);
   if (!rtl::ForceDirectories(folder)) throw rtl::Exception("cannot create the folder " + folder);
   return std::make_unique<rtl::TFileStream>(path, rtl::FileMode::Create, rtl::ShareMode::Exclusive);

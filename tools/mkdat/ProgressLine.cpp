@@ -21,9 +21,12 @@ void ProgressLine::Update(const PackProgress& p) {
   if (now - start_ < kQuietStart || now - last_ < kInterval) return;
   last_ = now;
   shown_ = true;
-  const double percent = p.bytesTotal > 0 ? 100.0 * static_cast<double>(p.bytesDone) / static_cast<double>(p.bytesTotal) : 100.0;
-  std::fprintf(stderr, "\rmkdat: %zu of %zu files, %lld of %lld MiB (%.0f%%)\033[K", p.filesDone, p.filesTotal,
-               static_cast<long long>(p.bytesDone >> 20), static_cast<long long>(p.bytesTotal >> 20), percent);
+  const double percent = p.bytesTotal > 0 ? 100.0 * static_cast<double>(p.bytesDone) /
+                                                static_cast<double>(p.bytesTotal)
+                                          : 100.0;
+  std::fprintf(stderr, "\rmkdat: %zu of %zu files, %lld of %lld MiB (%.0f%%)\033[K", p.filesDone,
+               p.filesTotal, static_cast<long long>(p.bytesDone >> 20),
+               static_cast<long long>(p.bytesTotal >> 20), percent);
   std::fflush(stderr);
 }
 

@@ -23,7 +23,10 @@ bool SameAsciiTextIgnoringCase(const std::string& a, const std::string& b) {
 class TreeWalker {
  public:
   TreeWalker(const std::string& root, bool followOutsideLinks, SourceTree& tree)
-      : root_(root), canonicalRoot_(CanonicalPath(root)), followOutsideLinks_(followOutsideLinks), tree_(tree) {}
+      : root_(root),
+        canonicalRoot_(CanonicalPath(root)),
+        followOutsideLinks_(followOutsideLinks),
+        tree_(tree) {}
 
   void Run() {
     const NodeInfo top = Inspect(root_, true);
@@ -54,7 +57,8 @@ class TreeWalker {
     // An empty folder inside an empty folder is named by its topmost empty ancestor only.
     if (found > 0) {
       for (const std::string& path : emptyFolders)
-        tree_.warnings.push_back(path + ": folder without files, left out (the archive stores files only)");
+        tree_.warnings.push_back(
+            path + ": folder without files, left out (the archive stores files only)");
     }
     return found;
   }
@@ -65,7 +69,8 @@ class TreeWalker {
     if (info.kind == NodeKind::Symlink) {
       const std::string target = CanonicalPath(path);
       if (target.empty()) return Problem(path, "symbolic link that leads nowhere");
-      if (!followOutsideLinks_ && target != canonicalRoot_ && !IsInsideFolder(canonicalRoot_, target))
+      if (!followOutsideLinks_ && target != canonicalRoot_ &&
+          !IsInsideFolder(canonicalRoot_, target))
         return Problem(path, "symbolic link to " + target +
                                  ", outside the source folder (only links to files and folders "
                                  "inside it are followed, unless --follow-outside-links)");
@@ -91,7 +96,8 @@ class TreeWalker {
       tree_.optionsFile = SourceFile{kOptionsName, path, info.size};
       return 1;
     }
-    if (const std::string why = ProblemWithEntryName(stored); !why.empty()) return Problem(path, why);
+    if (const std::string why = ProblemWithEntryName(stored); !why.empty())
+      return Problem(path, why);
     if (const std::string why = ReadProblem(path); !why.empty())
       return Problem(path, "cannot be read: " + why);
     tree_.files.push_back(SourceFile{stored, path, info.size});
@@ -105,8 +111,9 @@ class TreeWalker {
       return Problem(path, "symbolic link back into a folder that contains it (a cycle)");
     // Every name beneath needs at least a backslash and one more byte.
     if (stored.size() + 2 > static_cast<size_t>(dat::kMaxNameLength))
-      return Problem(path, "the names beneath this folder would be longer than the archive "
-                           "format's 255 bytes");
+      return Problem(path,
+                     "the names beneath this folder would be longer than the archive "
+                     "format's 255 bytes");
     chain_.push_back(id);
     const size_t found = Walk(path, stored);
     chain_.pop_back();
@@ -136,9 +143,9 @@ void WarnOfCaseCollisions(SourceTree& tree) {
   std::sort(folded.begin(), folded.end());
   for (size_t i = 1; i < folded.size(); ++i) {
     if (folded[i].first == folded[i - 1].first)
-      tree.warnings.push_back(tree.files[folded[i].second].diskPath + ": installed on Windows, it replaces " +
-                              tree.files[folded[i - 1].second].diskPath +
-                              " (their names differ only in letter case)");
+      tree.warnings.push_back(
+          tree.files[folded[i].second].diskPath + ": installed on Windows, it replaces " +
+          tree.files[folded[i - 1].second].diskPath + " (their names differ only in letter case)");
   }
 }
 
