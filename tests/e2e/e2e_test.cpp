@@ -186,6 +186,9 @@ TEST_P(CompleteRunTest, WritesEverySafeEntryAndExitsWithZero) {
   ASSERT_TRUE(w.Complete());
   EXPECT_EQ(TextOf(w.window), c.caption);
   EXPECT_EQ(TextOf(w.edDir), shown);
+  // A fixed window with a system menu and a minimise button only.
+  const LONG style = GetWindowLongA(w.window, GWL_STYLE);
+  EXPECT_EQ(style & (WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME), WS_SYSMENU | WS_MINIMIZEBOX);
   EXPECT_EQ(ReadControl(w.chGoDir).checked, BST_CHECKED);
   if (c.untickGoDir) {
     ASSERT_TRUE(SetChecked(w.chGoDir, false));

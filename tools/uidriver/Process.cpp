@@ -16,8 +16,11 @@ Process Process::Launch(const std::string& exe, const std::string& workDir) {
   std::vector<char> cmdLine(cmd.begin(), cmd.end());
   cmdLine.push_back('\0');
 
+  // No standard handles: under Wine a child otherwise keeps the driver's output pipe open,
+  // and a script reading the driver's output would wait for the child as well.
   STARTUPINFOA si{};
   si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
   PROCESS_INFORMATION pi{};
   if (!CreateProcessA(exe.c_str(), cmdLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       dir.empty() ? nullptr : dir.c_str(), &si, &pi)) {

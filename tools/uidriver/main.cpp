@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "tools/uidriver/Dialogs.h"
 #include "tools/uidriver/MainWindow.h"
 #include "tools/uidriver/Process.h"
+#include "tools/uidriver/ProgressRecorder.h"
 #include "tools/uidriver/WindowQuery.h"
 
 namespace {
@@ -81,6 +83,21 @@ std::string FullPath(const std::string& path) {
   return n > 0 && n < sizeof buffer ? std::string(buffer, n) : path;
 }
 
+// The progress hook beside the driver records every position of the bar; without it the
+// driver only samples the bar and may miss positions of a fast run.
+std::unique_ptr<ProgressRecorder> HookProgress(const Process& setup, HWND window) {
+  char self[MAX_PATH * 2] = {};
+  const DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
+  const std::string dll = FolderOf(std::string(self, n)) + "progresshook.dll";
+  if (GetFileAttributesA(dll.c_str()) == INVALID_FILE_ATTRIBUTES) return nullptr;
+  try {
+    return std::make_unique<ProgressRecorder>(setup, GetWindowThreadProcessId(window, nullptr), dll);
+  } catch (const std::exception& e) {
+    PrintLine(std::string("note: progress sampled only: ") + e.what());
+    return nullptr;
+  }
+}
+
 void PrintRect(HWND window) {
   const RECT r = ScreenRectOf(window);
   PrintLine("window: " + std::to_string(r.left) + " " + std::to_string(r.top) + " " +
@@ -134,12 +151,12 @@ int Install(const Options& o) {
     PrintLine("error: cannot untick the check box");
     return kDriverFailure;
   }
-  const ControlInfo bar = ReadControl(w.progress);
+  const auto recorder = HookProgress(setup, w.window);
   Click(w.butInstall);
 
-  // Samples the bar while the run goes on, for the record; the positions seen depend on
-  // timing, so nothing is decided on them.
-  std::vector<int> seen;
+  // Without the hook the bar is sampled while the run goes on, for the record only: the
+  // positions seen then depend on timing, so nothing is decided on them.
+  std::vector<LONG> seen;
   const DWORD start = GetTickCount();
   while (setup.Running() && GetTickCount() - start <= o.timeoutMs) {
     if (HWND dialog = FindDialog(setup.Id())) {
@@ -147,15 +164,17 @@ int Install(const Options& o) {
       WaitGone(dialog, o.timeoutMs);
       continue;
     }
-    if (IsWindow(w.progress)) {
-      const int pos = ReadControl(w.progress).pos;
+    if (!recorder && IsWindow(w.progress)) {
+      const LONG pos = ReadControl(w.progress).pos;
       if (seen.empty() || seen.back() != pos) seen.push_back(pos);
     }
     Sleep(10);
   }
-  std::string line = "progress: range " + std::to_string(bar.rangeLow) + ".." + std::to_string(bar.rangeHigh) +
-                     " at start; positions seen:";
-  for (int p : seen) line += " " + std::to_string(p);
+  if (recorder) seen = recorder->Positions();
+  std::string line = recorder ? "progress: positions" : "progress: positions sampled";
+  for (LONG p : seen) line += " " + std::to_string(p);
+  if (recorder && !recorder->Samples().empty())
+    line += " (range 0.." + std::to_string(recorder->Samples().back().high) + ")";
   PrintLine(line);
 
   const auto code = setup.WaitExit(0);
