@@ -146,6 +146,8 @@ TEST(Cli, UnreadableFileIsAnErrorBeforeAnyOutput) {
   const bool root = ::geteuid() == 0;
   if (root && std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setpriv";
   TempTree t;
+  if (root && Program(t, {"--version"}, true).code != 0)
+    GTEST_SKIP() << "the user nobody cannot run " << MKDAT_PROGRAM;
   fs::permissions(t.Root(), fs::perms::all);
   const std::string secret = t.Write("src/secret.txt", "x");
   t.Write("src/open.txt", "x");
