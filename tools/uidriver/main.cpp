@@ -4,7 +4,9 @@
 //   uidriver install [--exe] <Setup.exe> [--folder DIR] [--no-open] [--timeout S]
 //       starts Setup.exe in its folder, waits for the main window, sets the folder, unticks
 //       "open the folder afterwards" when asked, clicks Install and answers nothing else;
-//       prints what it saw and returns Setup's exit code (2 on a driver failure).
+//       prints what it saw and returns Setup's exit code (2 on a driver failure). With
+//       progresshook.dll beside uidriver.exe every position of the bar is recorded, otherwise
+//       the bar is only sampled. The timeout bounds each wait, the whole run included.
 //   uidriver wait-window [<Setup.exe>] [--timeout S]
 //       with a program: starts it and leaves it running; then waits for a visible main window
 //       (of any process without one) and prints its screen rectangle as
