@@ -1,0 +1,89 @@
+// The fixture of the hostile suites: a sandbox folder on the Wine prefix's drive C: with a
+// copy of Setup.exe and the archive of the case, a snapshot of drive C: (and the top of
+// drive Z:, the host's root) before the run, and the helpers that drive Setup.exe and check
+// that nothing changed outside the install folder.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/Sandbox.h"
+#include "tests/hostile/Snapshot.h"
+#include "tools/uidriver/MainWindow.h"
+#include "tools/uidriver/Process.h"
+#include "tools/uidriver/ProgressRecorder.h"
+
+namespace hostile {
+
+// One dialog that a run must show: its caption, its one text and whether it has an icon.
+struct ExpectedDialog {
+  std::string caption;
+  std::string text;
+  bool icon = false;
+};
+
+// Setup.exe started, its window found, the folder field set and the check box cleared, the
+// progress of its bar recorded from before the Install click.
+struct RunningSetup {
+  uidriver::Process process;
+  uidriver::MainWindow window;
+  std::unique_ptr<uidriver::ProgressRecorder> progress;
+};
+
+class HostileTest : public ::testing::Test {
+ protected:
+  HostileTest();
+
+  void WriteArchive(const std::string& bytes) const;
+  std::string ArchivePath() const { return box_.Path("game.dat"); }
+  std::string InstallFolder() const { return box_.Path("target"); }
+
+  // Copies Setup.exe beside the archive, takes the snapshot and starts it.
+  uidriver::Process StartSetup();
+  // StartSetup, then waits for the window (answering the start-up dialogs first), puts
+  // folder into the folder field (unless empty), clears chGoDir and starts recording.
+  std::optional<RunningSetup> StartAndPrepare(const std::string& folder,
+                                              const std::vector<ExpectedDialog>& startupDialogs = {},
+                                              DWORD windowTimeoutMs = uidriver::kDefaultTimeoutMs);
+
+  // Answers the process's next dialogs in order, each checked on caption, text and icon.
+  static void AnswerDialogs(const uidriver::Process& process, const std::vector<ExpectedDialog>& dialogs);
+  // Checks the run stopped on an error: the window still open, its four controls disabled.
+  static void ExpectStoppedWithControlsDisabled(const uidriver::MainWindow& w);
+
+  // Fails the test with every path outside allowed (and the ignored bookkeeping) that the
+  // run added, removed or changed since StartSetup.
+  void ExpectNothingChangedOutside(const std::vector<std::string>& allowed) const;
+
+  e2e::Sandbox box_;
+
+ private:
+  Snapshot before_;
+};
+
+// The dialog texts the suites expect (code page 1251 where Russian).
+inline const std::string kTitle = "Setup";
+// Неверная сигнатура архива
+inline const std::string kBadSignature =
+    "\xCD\xE5\xE2\xE5\xF0\xED\xE0\xFF \xF1\xE8\xE3\xED\xE0\xF2\xF3\xF0\xE0 \xE0\xF0\xF5\xE8\xE2\xE0";
+// Ошибка иницилизации архива. (the error report adds the dot)
+inline const std::string kArchiveInitFailed =
+    "\xCE\xF8\xE8\xE1\xEA\xE0 \xE8\xED\xE8\xF6\xE8\xEB\xE8\xE7\xE0\xF6\xE8\xE8 \xE0\xF0\xF5\xE8\xE2\xE0.";
+// "Не найден файл ", a line break, the name
+inline const std::string kOptionsNotFound = "\xCD\xE5 \xED\xE0\xE9\xE4\xE5\xED \xF4\xE0\xE9\xEB \r\noptions.setup.txt";
+
+std::string OptionsText(const std::string& name, const std::string& dirInstall);
+// The name of the running test, usable as a folder name.
+std::string CurrentTestName();
+std::vector<LONG> ZeroThenOneToCountThenZero(LONG count);
+// Every file and folder below folder (with its trailing backslash), as relative paths;
+// folders end with a backslash.
+std::set<std::string> ListTree(const std::string& folder);
+
+}  // namespace hostile
