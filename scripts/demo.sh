@@ -34,8 +34,11 @@ display_works() {
 
 xvfb_pid=""
 cleanup() {
+  # On the virtual display everything of this prefix ends with the demo; on yours, the file
+  # browser that the installer may have opened stays.
+  [ -z "$xvfb_pid" ] && return
   wineserver -k >/dev/null 2>&1 || true  # the server of this prefix only
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
 
