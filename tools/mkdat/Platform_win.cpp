@@ -1,5 +1,6 @@
 // The packer's system services on Windows. Names and texts are ANSI already; the file
-// streams are the platform layer's. Reparse points (links, junctions) are not followed.
+// streams are the platform layer's. Links and junctions (reparse points) follow the same
+// rule as on Linux: resolved by the system, then checked against the source folder.
 #include <io.h>
 #include <windows.h>
 
@@ -19,6 +20,19 @@ struct FindHandle {
     if (h != INVALID_HANDLE_VALUE) ::FindClose(h);
   }
 };
+
+struct Handle {
+  HANDLE h;
+  ~Handle() {
+    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+  }
+};
+
+// A handle for asking about a file or folder (links followed), not for reading it.
+HANDLE OpenForQuery(const std::string& path) {
+  return ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
 
 std::string FullPath(const std::string& path) {
   char buffer[MAX_PATH * 4];
@@ -58,18 +72,30 @@ NodeInfo Inspect(const std::string& path, bool followLinks) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return info;
   info.size = (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && !followLinks) {
+  const bool reparse = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (reparse && !followLinks) {
     info.kind = NodeKind::Symlink;
-  } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-    info.kind = NodeKind::Folder;
-  } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) {
-    info.kind = NodeKind::Special;
-  } else {
-    info.kind = NodeKind::File;
+    return info;
   }
-  // Without links being followed no folder can be reached twice; a distinct number each.
-  static uint64_t next = 0;
-  info.inode = ++next;
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) {
+    info.kind = NodeKind::Special;
+    return info;
+  }
+  if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !reparse) {
+    info.kind = NodeKind::File;
+    return info;
+  }
+  // A folder, or what a link leads to: the target's own attributes, and for folders the
+  // volume and file index that tell a folder reached twice (a link into its ancestors).
+  Handle target{OpenForQuery(path)};
+  BY_HANDLE_FILE_INFORMATION about{};
+  if (target.h == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(target.h, &about))
+    return info;
+  info.kind =
+      (about.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? NodeKind::Folder : NodeKind::File;
+  info.size = (static_cast<int64_t>(about.nFileSizeHigh) << 32) | about.nFileSizeLow;
+  info.device = about.dwVolumeSerialNumber;
+  info.inode = (static_cast<uint64_t>(about.nFileIndexHigh) << 32) | about.nFileIndexLow;
   return info;
 }
 
@@ -87,9 +113,17 @@ std::vector<std::string> ListFolder(const std::string& path) {
 }
 
 std::string CanonicalPath(const std::string& path) {
-  std::string full = FullPath(path);
-  while (full.size() > 3 && (full.back() == '\\' || full.back() == '/')) full.pop_back();
-  return full;
+  Handle target{OpenForQuery(path)};
+  if (target.h == INVALID_HANDLE_VALUE) return "";
+  char buffer[MAX_PATH * 4];
+  const DWORD n =
+      ::GetFinalPathNameByHandleA(target.h, buffer, sizeof buffer, FILE_NAME_NORMALIZED);
+  if (n == 0 || n >= sizeof buffer) return "";
+  std::string final(buffer, n);
+  if (final.compare(0, 8, "\\\\?\\UNC\\") == 0) return "\\" + final.substr(7);
+  if (final.compare(0, 4, "\\\\?\\") == 0) final.erase(0, 4);
+  while (final.size() > 3 && final.back() == '\\') final.pop_back();
+  return final;
 }
 
 bool IsInsideFolder(const std::string& canonicalRoot, const std::string& canonicalPath) {
@@ -158,11 +192,12 @@ std::unique_ptr<rtl::TStream> CreateFileBeneath(const std::string& root,
   if (parts.empty()) throw rtl::Exception("empty entry name");
   std::string path = root;
   for (const std::string& part : parts) path = JoinPath(path, part);
-  // The name was checked part by part; the resolved path must still lie inside root.
-  if (!IsInsideFolder(CanonicalPath(root), FullPath(path)))
-    throw rtl::Exception(path + " lies outside " + root);
-  const std::string folder = FolderOf(path);
-  if (!rtl::ForceDirectories(folder)) throw rtl::Exception("cannot create the folder " + folder);
+  // The name was checked part by part; the full path must still lie inside root.
+  std::string folder = FullPath(root);
+  while (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
+  if (!IsInsideFolder(folder, FullPath(path))) throw rtl::Exception(path + " lies outside " + root);
+  const std::string parent = FolderOf(path);
+  if (!rtl::ForceDirectories(parent)) throw rtl::Exception("cannot create the folder " + parent);
   return std::make_unique<rtl::TFileStream>(path, rtl::FileMode::Create, rtl::ShareMode::Exclusive);
 }
 
