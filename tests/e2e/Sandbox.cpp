@@ -70,6 +70,32 @@ bool FolderExists(const std::string& path) {
   return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+namespace {
+
+void CollectFiles(const std::string& folder, const std::string& prefix, std::vector<std::string>& out) {
+  WIN32_FIND_DATAA found;
+  const std::unique_ptr<void, FindCloser> search(FindFirstFileA((folder + prefix + "*").c_str(), &found));
+  if (search.get() == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::string name = found.cFileName;
+    if (name == "." || name == "..") continue;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      CollectFiles(folder, prefix + name + "\\", out);
+    } else {
+      out.push_back(prefix + name);
+    }
+  } while (FindNextFileA(search.get(), &found));
+}
+
+}  // namespace
+
+std::vector<std::string> ListTree(const std::string& folder) {
+  std::vector<std::string> files;
+  CollectFiles(folder.back() == '\\' ? folder : folder + "\\", "", files);
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 void RemoveTree(const std::string& path) {
   std::string p = path;
   while (p.size() > 3 && p.back() == '\\') p.pop_back();

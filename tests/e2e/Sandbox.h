@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace e2e {
 
@@ -32,6 +33,8 @@ std::optional<std::string> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
+// The files below a folder, as paths relative to it, sorted.
+std::vector<std::string> ListTree(const std::string& folder);
 // Removes a file or a folder with everything below it; nothing happens when it does not exist.
 void RemoveTree(const std::string& path);
 

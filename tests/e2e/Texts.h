@@ -4,6 +4,7 @@
 namespace e2e {
 
 inline constexpr char kGameName[] = "\xC8\xE3\xF0\xE0";  // Игра
+inline constexpr char kDemoName[] = "\xC4\xE5\xEC\xEE-\xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE0";  // Демо-программа
 inline constexpr char kProgramFilesGame[] = "C:\\Program Files\\\xC8\xE3\xF0\xE0";  // C:\Program Files\Игра
 // Не обнаружен файл с данными.
 inline constexpr char kNoDataFile[] =

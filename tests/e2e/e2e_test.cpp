@@ -232,6 +232,38 @@ TEST_P(CompleteRunTest, WritesEverySafeEntryAndExitsWithZero) {
 INSTANTIATE_TEST_SUITE_P(Installer, CompleteRunTest, ::testing::ValuesIn(CompleteRuns()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+#ifdef E2E_SAMPLE_ARCHIVE
+// The sample product as the build's mkdat packed it installs as exactly its source tree.
+TEST_F(InstallerTest, SamplePackedByMkdatInstallsAsItsSourceTree) {
+  ASSERT_TRUE(CopyFileA(WinePath(E2E_SAMPLE_ARCHIVE).c_str(), box_.Path("demo.dat").c_str(), FALSE));
+  const std::string source = WithBackslash(WinePath(E2E_SAMPLE_SOURCE));
+  const std::string root = box_.Path("target\\");
+
+  Process setup = StartSetup();
+  const MainWindow w = WaitForMainWindow(setup);
+  ASSERT_TRUE(w.Complete());
+  EXPECT_EQ(TextOf(w.window), kDemoName);
+  EXPECT_EQ(TextOf(w.edDir), std::string("C:\\Program Files\\") + kDemoName);
+  ASSERT_TRUE(SetText(w.edDir, root));  // with its own trailing backslash
+  ASSERT_TRUE(SetChecked(w.chGoDir, false));
+  auto progress = RecordProgress(setup, w);
+  Click(w.butInstall);
+  EXPECT_EQ(setup.WaitExit(), std::optional<DWORD>(0));
+
+  const std::vector<std::string> files = ListTree(source);
+  ASSERT_FALSE(files.empty());
+  EXPECT_EQ(ListTree(root), files);
+  for (const auto& file : files) {
+    if (file == "options.setup.txt") continue;  // packed in code page 1251, compared below
+    EXPECT_EQ(ReadBytes(root + file), ReadBytes(source + file)) << file;
+  }
+  const auto options = ReadBytes(root + "options.setup.txt");
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->rfind(std::string("name=") + kDemoName, 0), 0u) << *options;
+  EXPECT_EQ(progress->Positions(), ZeroThenOneToCountThenZero(static_cast<LONG>(files.size())));
+}
+#endif
+
 // ---------------------------------------------------------------------------------------------
 // Start-up failures.
 
