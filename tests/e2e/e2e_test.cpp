@@ -180,6 +180,13 @@ TEST_P(CompleteRunTest, WritesEverySafeEntryAndExitsWithZero) {
   const std::string shown = Expand(c.shownFolder);
   const std::string root = WithBackslash(shown);
   RemoveTree(root);  // the typical runs install outside the sandbox
+  if (!c.untickGoDir) {
+    // A shell window left by an earlier, failed run would pass for the one this run opens.
+    while (HWND stale = FindWindowA(nullptr, kGameName)) {
+      PostClose(stale);
+      if (!WaitGone(stale)) break;
+    }
+  }
 
   Process setup = StartSetup();
   const MainWindow w = WaitForMainWindow(setup);
