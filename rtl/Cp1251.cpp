@@ -88,6 +88,10 @@ bool Utf8ToCp1251(const std::string& utf8, std::string& out) {
       if ((cont & 0xC0) != 0x80) return false;
       cp = (cp << 6) | (cont & 0x3Fu);
     }
+    // Overlong forms (C0 AF for "/") and UTF-16 surrogates are malformed: accepting them
+    // would let a name smuggle a separator past a check made on the UTF-8 text.
+    static constexpr uint32_t kSmallestOfLength[4] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kSmallestOfLength[extra] || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
     uint8_t b = 0;
     if (!FromUnicode(cp, b)) return false;
     out += static_cast<char>(b);
