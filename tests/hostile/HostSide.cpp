@@ -5,6 +5,11 @@
 #include <vector>
 
 namespace hostile {
+namespace {
+
+constexpr DWORD kHostCommandTimeoutMs = 30000;
+
+}  // namespace
 
 std::string HostPath(const std::string& windowsPath) {
   // Wine's own export; it allocates the result on the process heap.
@@ -23,17 +28,34 @@ std::string HostPath(const std::string& windowsPath) {
   return result;
 }
 
-bool RunHostCommand(const std::string& commandLine) {
+bool RunHostCommand(const std::string& commandLine, const std::function<bool()>& done) {
+  // The host program gets the null device for its standard handles: given the test's own,
+  // it leaves them unusable for the test's later output.
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE null = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                            OPEN_EXISTING, 0, nullptr);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = startup.hStdOutput = startup.hStdError = null;
   PROCESS_INFORMATION info{};
   std::vector<char> line(commandLine.begin(), commandLine.end());
   line.push_back('\0');
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-    return false;
-  WaitForSingleObject(info.hProcess, 60000);
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
+  const BOOL started =
+      CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info);
+  if (null != INVALID_HANDLE_VALUE) CloseHandle(null);
+  if (!started) return false;
+  // For a host program Wine returns no process handle and leaves garbage in the thread
+  // handle; closing that would close one of the test's own handles (its standard output).
+  if (info.hProcess) {
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+  }
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > kHostCommandTimeoutMs) return false;
+    Sleep(50);
+  }
   return true;
 }
 

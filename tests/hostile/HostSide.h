@@ -2,6 +2,7 @@
 // of a Windows path, and host commands (chattr, mount), which Wine starts like programs.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace hostile {
@@ -9,9 +10,9 @@ namespace hostile {
 // The host path that Wine maps a Windows path to; empty when not running under Wine.
 std::string HostPath(const std::string& windowsPath);
 
-// Runs a host program (absolute path, arguments separated by spaces, none quoted) and waits
-// for it. False when it could not be started. Wine reports no usable exit code for host
-// programs, so callers check the effect instead.
-bool RunHostCommand(const std::string& commandLine);
+// Runs a host program (absolute path, arguments separated by spaces, none quoted), then
+// polls done() until it holds (true) or a generous timeout passes (false). Wine gives no
+// handle to wait on for a host program and no exit code, so the effect is what counts.
+bool RunHostCommand(const std::string& commandLine, const std::function<bool()>& done);
 
 }  // namespace hostile
