@@ -55,6 +55,8 @@ def render(results, facts):
         facts.get("nproc", "?"), facts.get("cpu", "?"), facts.get("ram", "?"),
         facts.get("kernel", "?"), facts.get("wine", "?"), facts.get("commit", "?")))
     out.append("")
+    out.append("Load average (1, 5, 15 min): %s." % facts.get("load", "?"))
+    out.append("")
     out.append("| Measure | Payload | Subject (median) | Yardstick (median) | Ratio | Target | Met |")
     out.append("|---|---|---|---|---|---|---|")
     for label, payload, subject, yardstick, target in RATIO_ROWS:
@@ -71,9 +73,9 @@ def render(results, facts):
             facts.get(payload, payload), median[metric], max(results[metric]),
             "< %d MiB" % limit if limit else "-", met(max(results[metric]) < limit) if limit else "-"))
     out.append("")
-    out.append("Every round, per metric (seconds; MiB for the peak working set):")
+    out.append("Every sample, per metric (seconds; MiB for the peak working set):")
     out.append("")
-    out.append("| Metric | Rounds | Median | Min | Max | All |")
+    out.append("| Metric | Samples | Median | Min | Max | All |")
     out.append("|---|---|---|---|---|---|")
     for name, values in results.items():
         out.append("| %s | %d | %.3f | %.3f | %.3f | %s |" % (

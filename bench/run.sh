@@ -17,7 +17,7 @@
 #   payload 1  one entry of 1.5 GiB pseudo-random bytes
 #   payload 2  20,000 entries of 16 KiB in 200 folders
 #   payload 3  a real tree found on this machine (/usr/lib/python3.11), packed as it is
-#   start-up   an archive of 100,000 entries against one of 1 entry
+#   start-up   an archive of 100,000 entries against one of 1 entry (5 pairs a round)
 #   packing    mkdat pack against tar cf of payloads 3 and 2
 # The installer is timed from the Install click to the end of its process, the yardstick
 # (bench_baseline.exe) from opening the archive to closing its last file; both write into a
@@ -49,6 +49,7 @@ native="$root/build/bench-native"
 results="$scratch/results.tsv"
 facts="$scratch/facts.tsv"
 display_number=96
+startup_pairs=5
 
 if [ "$quick" = 1 ]; then
   rounds="${rounds:-2}" doc="${doc:-$scratch/results-quick.md}"
@@ -116,8 +117,9 @@ log "preparing the Wine prefix"
 # not hand to a window manager close at once.
 "$wine_run" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 ||
   fail "cannot set up the Wine prefix"
-# One wineserver for the whole run, so no measurement pays for starting it: wait for the
-# one of the set-up to end, then start a persistent one.
+# One wineserver for the whole run, so no measurement pays for starting it: end the one
+# of the set-up (or of an earlier run), then start a persistent one.
+WINEPREFIX="$win/wineprefix" wineserver -k 2>/dev/null || true
 WINEPREFIX="$win/wineprefix" wineserver -w
 WINEPREFIX="$win/wineprefix" wineserver -p
 
@@ -176,6 +178,7 @@ elapsed() {  # metric, command...: records the command's wall time
 }
 fresh() { rm -rf "$@"; sync; }
 
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for round in $(seq "$rounds"); do
   log "round $round of $rounds"
   for payload in p1 p2 p3; do
@@ -197,11 +200,14 @@ for round in $(seq "$rounds"); do
     rm -rf "$inst" "$base"
   done
 
-  if [ $((round % 2)) = 1 ]; then
-    run_startup many startup.many; run_startup one startup.one
-  else
-    run_startup one startup.one; run_startup many startup.many
-  fi
+  # Start-up is short and swings with the machine's load, so each round takes several pairs.
+  for _ in $(seq "$startup_pairs"); do
+    if [ $((round % 2)) = 1 ]; then
+      run_startup many startup.many; run_startup one startup.one
+    else
+      run_startup one startup.one; run_startup many startup.many
+    fi
+  done
 
   for tree in 3 2; do
     fresh "$scratch/pack/t.dat"
@@ -224,6 +230,7 @@ mib() { awk -v b="$1" 'BEGIN { printf "%g MiB", b / 1048576 }'; }
   printf 'cpu\t%s\n' "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)"
   printf 'ram\t%s\n' "$(free -g | awk '/^Mem:/ { print $2 " GiB" }')"
   printf 'kernel\t%s\n' "$(uname -r)"
+  printf 'load\t%s at the start, %s at the end\n' "$load_before" "$(cut -d' ' -f1-3 /proc/loadavg)"
   printf 'wine\t%s\n' "$(wine --version)"
   printf 'commit\t%s\n' "$(git -C "$root" rev-parse --short HEAD)$(git -C "$root" diff --quiet HEAD -- || echo ' (with local changes)')"
   printf 'p1\t1 entry of %s%s\n' "$(mib "$big_size")" "${scramble:+, scrambled}"
