@@ -1,0 +1,117 @@
+// Paths near and over 260 characters, in the folder field and in entry names: each ends in a
+// correct install or a clear error, never a crash and never a file at a truncated path.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "archive/DatWriter.h"
+#include "tests/hostile/HostileTest.h"
+#include "tools/uidriver/Actions.h"
+
+namespace hostile {
+namespace {
+
+using namespace uidriver;
+
+// SkippedWithoutReport is a known fault: the installer's check that the target lies inside
+// the folder cannot resolve a path of 260 characters or more through the ANSI calls
+// (ERROR_FILENAME_EXCED_RANGE), takes it as outside and skips the entry without a word, so
+// the run reports success with a file missing. Nothing is written at a truncated path.
+enum class Outcome { Installed, CannotCreateFile, CannotCreateFolder, SkippedWithoutReport };
+
+struct LongPath {
+  const char* label;
+  size_t folderLength;  // of the folder field, made by padding the install folder
+  std::string entryName;
+  Outcome outcome;
+};
+
+void PrintTo(const LongPath& c, std::ostream* os) { *os << c.label; }
+
+// folder extended by folders of at most 200 characters to exactly length characters.
+std::string PaddedFolder(std::string folder, size_t length) {
+  while (folder.size() + 1 < length) {
+    const size_t part = std::min<size_t>(200, length - folder.size() - 1);
+    folder += "\\" + std::string(part, 'p');
+  }
+  return folder;
+}
+
+// A name of exactly length bytes: folders of nine characters, then a file name.
+std::string NestedName(size_t length) {
+  std::string name;
+  while (name.size() + 10 < length - 5) name += "ddddddddd\\";
+  return name + std::string(length - name.size(), 'f');
+}
+
+// Below folder, only the options, the file at the target's full path and the folders on its
+// way may exist.
+void ExpectOnlyOnTheWayTo(const std::string& folder, const std::string& target, bool fileExpected) {
+  const std::string relative = target.substr(folder.size());
+  for (const std::string& path : ListTree(folder)) {
+    const bool onTheWay = path.back() == '\\' && relative.compare(0, path.size(), path) == 0;
+    EXPECT_TRUE(onTheWay || path == "options.setup.txt" || (fileExpected && path == relative))
+        << "written at another path: " << path;
+  }
+}
+
+class LongPathTest : public HostileTest, public ::testing::WithParamInterface<LongPath> {};
+
+TEST_P(LongPathTest, InstallsCorrectlyOrReportsClearly) {
+  const LongPath& c = GetParam();
+  const std::string folder = c.folderLength ? PaddedFolder(InstallFolder(), c.folderLength) : InstallFolder();
+  ASSERT_EQ(folder.size(), c.folderLength ? c.folderLength : folder.size());
+  WriteArchive(dat::BuildArchive({{"options.setup.txt", OptionsText("Long", "{cur}target"), false},
+                                  {c.entryName, "long", false}}));
+  const std::string target = folder + "\\" + c.entryName;
+
+  auto run = StartAndPrepare(folder);
+  ASSERT_TRUE(run);
+  Click(run->window.butInstall);
+  switch (c.outcome) {
+    case Outcome::Installed:
+      EXPECT_EQ(run->process.WaitExit(), std::optional<DWORD>(0));
+      EXPECT_EQ(e2e::ReadBytes(target), "long") << target.size() << " characters";
+      break;
+    case Outcome::SkippedWithoutReport:
+      EXPECT_EQ(run->process.WaitExit(), std::optional<DWORD>(0));
+      EXPECT_EQ(run->progress->Positions(), ZeroThenOneToCountThenZero(2));
+      break;
+    case Outcome::CannotCreateFile:
+      ASSERT_NO_FATAL_FAILURE(AnswerDialogs(run->process, {{kTitle, "Cannot create file " + target + ".", true}}));
+      ExpectStoppedWithControlsDisabled(run->window);
+      PostClose(run->window.window);
+      EXPECT_EQ(run->process.WaitExit(), std::optional<DWORD>(0));
+      break;
+    case Outcome::CannotCreateFolder:
+      // Невозможно создать каталог
+      ASSERT_NO_FATAL_FAILURE(AnswerDialogs(
+          run->process,
+          {{"Warning", "\xCD\xE5\xE2\xEE\xE7\xEC\xEE\xE6\xED\xEE \xF1\xEE\xE7\xE4\xE0\xF2\xFC \xEA\xE0\xF2\xE0\xEB\xEE\xE3", true}}));
+      Click(run->window.butClose);
+      EXPECT_EQ(run->process.WaitExit(), std::optional<DWORD>(0));
+      break;
+  }
+  const std::string root = InstallFolder() + "\\";
+  ExpectOnlyOnTheWayTo(root, target, c.outcome == Outcome::Installed);
+  ExpectNothingChangedOutside({root});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, LongPathTest,
+    ::testing::Values(
+        // The sandbox's install folder is about 110 characters long. A folder field that the
+        // system cannot create gives the warning.
+        LongPath{"TargetOf259Characters", 259 - 6, "f.txt", Outcome::Installed},
+        LongPath{"TargetOf260Characters", 260 - 6, "f.txt", Outcome::SkippedWithoutReport},
+        LongPath{"TargetOf300Characters", 300 - 6, "f.txt", Outcome::CannotCreateFolder},
+        LongPath{"FolderOf300Characters", 300, "f.txt", Outcome::CannotCreateFolder},
+        LongPath{"EntryNameOf255Bytes", 0, std::string(255, 'n'), Outcome::SkippedWithoutReport},
+        LongPath{"NestedEntryNameOf255Bytes", 0, NestedName(255), Outcome::SkippedWithoutReport}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace hostile
