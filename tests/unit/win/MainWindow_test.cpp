@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/DatPack.h"
+#include "archive/DatFormat.h"
 #include "archive/DatWriter.h"
 #include "forms/Application.h"
 #include "installer/uMain.h"
@@ -293,3 +294,87 @@ TEST_F(MainWindowTest, CloseBoxIsARequestThatLeavesTheWindow) {
 }
 
 }  // namespace
+
+// Large entries are copied to their files chunk by chunk; the bytes on disk must be exactly
+// those of the whole-entry extraction, at and around the chunk size, scrambled or not.
+struct ChunkedCase {
+  int64_t size;
+  bool scrambled;
+};
+
+class ChunkedInstallTest : public InstallRunTest,
+                           public ::testing::WithParamInterface<ChunkedCase> {};
+
+std::string PseudoRandomBytes(int64_t size, uint32_t seed) {
+  std::string bytes(static_cast<size_t>(size), '\0');
+  for (char& c : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 24);
+  }
+  return bytes;
+}
+
+TEST_P(ChunkedInstallTest, WritesTheEntryByteExact) {
+  const ChunkedCase c = GetParam();
+  const std::string payload = PseudoRandomBytes(c.size, static_cast<uint32_t>(c.size));
+  WriteData({Options("name=x\r\n"), {"big.bin", payload, c.scrambled}, {"after.txt", "b", false}});
+  std::unique_ptr<TfrmMain> window = OpenWindow(target.Path());
+  Click(*window, window->butInstall);
+
+  EXPECT_TRUE(reports.errors.empty()) << reports.errors[0];
+  EXPECT_TRUE(testing_support::ReadBytes(target.File("big.bin")) == payload);
+  EXPECT_EQ(testing_support::ReadBytes(target.File("after.txt")), "b");
+}
+
+constexpr int64_t kChunk = dat::kCopyChunkSize;
+INSTANTIATE_TEST_SUITE_P(AroundTheChunkSize, ChunkedInstallTest,
+                         ::testing::Values(ChunkedCase{0, false}, ChunkedCase{kChunk - 1, false},
+                                           ChunkedCase{kChunk, true}, ChunkedCase{kChunk + 1, false},
+                                           ChunkedCase{kChunk + 1, true},
+                                           ChunkedCase{3 * kChunk + 5, true},
+                                           ChunkedCase{3 * kChunk + 5, false}),
+                         [](const ::testing::TestParamInfo<ChunkedCase>& info) {
+                           return "Size" + std::to_string(info.param.size) +
+                                  (info.param.scrambled ? "Scrambled" : "Plain");
+                         });
+
+// An entry whose run reaches past the end of the file: what the file holds, then zeros for
+// the missing bytes, for every chunk.
+TEST_F(InstallRunTest, EntryReachingPastTheEndOfTheFileIsCompletedWithZeros) {
+  for (const bool scrambled : {false, true}) {
+    const std::string stored = "abcdef";
+    const int64_t size = kChunk + 100;  // more than the file holds after offset 15
+    const std::string record = dat::EncodeRecord("tail.bin", size, dat::kHeaderSize,
+                                                 scrambled ? dat::kScrambledFlag : 0);
+    const std::string archive =
+        dat::EncodeHeader(dat::kHeaderSize + static_cast<int64_t>(stored.size())) + stored + record;
+    testing_support::WriteBytes(dataFile, archive);
+
+    std::string expected = archive.substr(dat::kHeaderSize);
+    if (scrambled)
+      for (char& b : expected) b = static_cast<char>(b ^ dat::kScrambleKey);
+    expected.resize(static_cast<size_t>(size), '\0');
+
+    std::unique_ptr<TfrmMain> window = OpenWindow(target.Path());
+    Click(*window, window->butInstall);
+    EXPECT_TRUE(reports.errors.empty()) << reports.errors[0];
+    EXPECT_TRUE(testing_support::ReadBytes(target.File("tail.bin")) == expected)
+        << "scrambled: " << scrambled;
+    forms::Application.SetMainForm(nullptr);
+  }
+}
+
+// A close request that arrives while one long entry is being copied is noted between its
+// chunks and takes effect only after the run: the file is complete.
+TEST_F(InstallRunTest, CloseRequestDuringALongEntryStillCompletesTheRun) {
+  const std::string payload = PseudoRandomBytes(24 * kChunk + 7, 7);
+  WriteData({{"long.bin", payload, true}});
+  std::unique_ptr<TfrmMain> window = OpenWindow(target.Path());
+  PostMessageA(window->Handle(), WM_CLOSE, 0, 0);
+  Click(*window, window->butInstall);
+
+  EXPECT_TRUE(reports.errors.empty()) << reports.errors[0];
+  EXPECT_TRUE(testing_support::ReadBytes(target.File("long.bin")) == payload);
+  EXPECT_EQ(window->Progress.Position(), 0) << "the run went on to its end";
+  EXPECT_TRUE(forms::Application.Terminated());
+}
