@@ -10,6 +10,8 @@ namespace bench {
 namespace {
 
 constexpr DWORD kSampleIntervalMs = 5;
+// Rarely, so that the check adds next to nothing to the wineserver's load during the run.
+constexpr double kCheckIntervalSeconds = 0.25;
 
 void SamplePeak(HANDLE process, SIZE_T& peak) {
   PROCESS_MEMORY_COUNTERS counters{};
@@ -21,12 +23,21 @@ void SamplePeak(HANDLE process, SIZE_T& peak) {
 
 }  // namespace
 
-ExitWatch WaitForExitSamplingMemory(HANDLE process, double timeoutSeconds) {
+ExitWatch WaitForExitSamplingMemory(HANDLE process, double timeoutSeconds,
+                                    const std::function<bool()>& stillWorth) {
   const Stopwatch clock;
   ExitWatch watch;
+  double nextCheck = kCheckIntervalSeconds;
   while (!watch.exited && clock.Seconds() <= timeoutSeconds) {
     SamplePeak(process, watch.peakWorkingSet);
     watch.exited = WaitForSingleObject(process, kSampleIntervalMs) == WAIT_OBJECT_0;
+    if (!watch.exited && stillWorth && clock.Seconds() >= nextCheck) {
+      if (!stillWorth()) {
+        watch.gaveUp = true;
+        break;
+      }
+      nextCheck = clock.Seconds() + kCheckIntervalSeconds;
+    }
   }
   watch.seconds = clock.Seconds();
   return watch;

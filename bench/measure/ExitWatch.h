@@ -3,10 +3,13 @@
 
 #include <windows.h>
 
+#include <functional>
+
 namespace bench {
 
 struct ExitWatch {
   bool exited = false;
+  bool gaveUp = false;         // stillWorth said no before the exit
   double seconds = 0;          // from the call to the exit being seen (within a few ms)
   SIZE_T peakWorkingSet = 0;   // the largest peak the system reported while the process ran
 };
@@ -15,6 +18,9 @@ struct ExitWatch {
 // of its Linux process) only while that process is alive, so the counters are sampled every
 // few milliseconds up to the exit; the peak is kept by the system, so a sample misses only
 // growth in the last interval before the exit.
-ExitWatch WaitForExitSamplingMemory(HANDLE process, double timeoutSeconds);
+// stillWorth, asked a few times a second, ends the wait early when it says no (a program
+// that shows an error instead of ending would otherwise be waited for until the timeout).
+ExitWatch WaitForExitSamplingMemory(HANDLE process, double timeoutSeconds,
+                                    const std::function<bool()>& stillWorth = {});
 
 }  // namespace bench

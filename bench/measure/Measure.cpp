@@ -17,6 +17,7 @@
 #include "bench/common/Stopwatch.h"
 #include "bench/measure/ExitWatch.h"
 #include "tools/uidriver/Actions.h"
+#include "tools/uidriver/Dialogs.h"
 #include "tools/uidriver/MainWindow.h"
 #include "tools/uidriver/Process.h"
 #include "tools/uidriver/WindowQuery.h"
@@ -78,6 +79,13 @@ void StartInstallation(HWND mainWindow, const std::string& folder) {
   uidriver::Click(controls.butInstall);
 }
 
+std::string DialogText(DWORD pid) {
+  const uidriver::DialogInfo dialog = uidriver::ReadDialog(uidriver::FindDialog(pid));
+  std::string text = dialog.caption;
+  for (const std::string& line : dialog.texts) text += " | " + line;
+  return text;
+}
+
 int Run(const Options& options) {
   const bench::Stopwatch sinceStart;
   const uidriver::Process installer = uidriver::Process::Launch(options.setupExe);
@@ -91,7 +99,11 @@ int Run(const Options& options) {
     }
   } else {
     StartInstallation(mainWindow, options.folder);
-    const bench::ExitWatch watch = bench::WaitForExitSamplingMemory(installer.Native(), options.timeoutSeconds);
+    // The installer ends by itself after a run; a dialog means it reported a problem.
+    const DWORD pid = installer.Id();
+    const bench::ExitWatch watch = bench::WaitForExitSamplingMemory(
+        installer.Native(), options.timeoutSeconds, [pid] { return uidriver::FindDialog(pid) == nullptr; });
+    if (watch.gaveUp) throw std::runtime_error("the installer shows a dialog: " + DialogText(pid));
     if (!watch.exited) throw std::runtime_error("the installation did not end within the timeout");
     std::printf("install_seconds=%.6f\n", watch.seconds);
     std::printf("peak_working_set_bytes=%llu\n", static_cast<unsigned long long>(watch.peakWorkingSet));
