@@ -11,6 +11,7 @@
 #include "rtl/Errors.h"
 #include "rtl/PosixPath.h"
 #include "rtl/Streams.h"
+#include "rtl/Transfer.h"
 
 namespace rtl {
 
@@ -22,8 +23,6 @@ struct TFileStream::Handle {
 };
 
 namespace {
-constexpr int64_t kMaxTransfer = 1 << 30;
-
 bool IsRegularFile(int fd) {
   struct stat st {};
   return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -47,29 +46,23 @@ TFileStream::TFileStream(const std::string& path, FileMode mode, ShareMode /*sha
 TFileStream::~TFileStream() = default;
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {
-  int64_t done = 0;
   auto* p = static_cast<char*>(buffer);
-  while (done < count) {
-    const ssize_t got =
-        ::read(handle_->fd, p + done, static_cast<size_t>(std::min(count - done, kMaxTransfer)));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += got;
-  }
-  return done;
+  return TransferInPieces(count, [&](int64_t at, int64_t length) -> int64_t {
+    ssize_t got;
+    do got = ::read(handle_->fd, p + at, static_cast<size_t>(length));
+    while (got < 0 && errno == EINTR);
+    return got;
+  });
 }
 
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
-  int64_t done = 0;
   const auto* p = static_cast<const char*>(buffer);
-  while (done < count) {
-    const ssize_t put =
-        ::write(handle_->fd, p + done, static_cast<size_t>(std::min(count - done, kMaxTransfer)));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) break;
-    done += put;
-  }
-  return done;
+  return TransferInPieces(count, [&](int64_t at, int64_t length) -> int64_t {
+    ssize_t put;
+    do put = ::write(handle_->fd, p + at, static_cast<size_t>(length));
+    while (put < 0 && errno == EINTR);
+    return put;
+  });
 }
 
 int64_t TFileStream::Seek(int64_t offset, SeekOrigin origin) {

@@ -5,6 +5,7 @@
 
 #include "rtl/Errors.h"
 #include "rtl/Streams.h"
+#include "rtl/Transfer.h"
 
 namespace rtl {
 
@@ -19,15 +20,15 @@ namespace {
 
 DWORD ShareFlags(ShareMode share) {
   switch (share) {
-    case ShareMode::DenyNone: return FILE_SHARE_READ | FILE_SHARE_WRITE;
-    case ShareMode::DenyWrite: return FILE_SHARE_READ;
-    case ShareMode::Exclusive: return 0;
+    case ShareMode::DenyNone:
+      return FILE_SHARE_READ | FILE_SHARE_WRITE;
+    case ShareMode::DenyWrite:
+      return FILE_SHARE_READ;
+    case ShareMode::Exclusive:
+      return 0;
   }
   return 0;
 }
-
-// ReadFile/WriteFile move at most a DWORD at a time.
-constexpr int64_t kMaxTransfer = 1 << 30;
 
 }  // namespace
 
@@ -40,34 +41,27 @@ TFileStream::TFileStream(const std::string& path, FileMode mode, ShareMode share
   } else {
     handle_->h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, ShareFlags(share), nullptr,
                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle_->h == INVALID_HANDLE_VALUE) throw EFCreateError(FormatText(kCannotCreateFile, path));
+    if (handle_->h == INVALID_HANDLE_VALUE)
+      throw EFCreateError(FormatText(kCannotCreateFile, path));
   }
 }
 
 TFileStream::~TFileStream() = default;
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {
-  int64_t done = 0;
   auto* p = static_cast<char*>(buffer);
-  while (done < count) {
-    const DWORD want = static_cast<DWORD>(std::min<int64_t>(count - done, kMaxTransfer));
+  return TransferInPieces(count, [&](int64_t at, int64_t length) -> int64_t {
     DWORD got = 0;
-    if (!ReadFile(handle_->h, p + done, want, &got, nullptr) || got == 0) break;
-    done += got;
-  }
-  return done;
+    return ReadFile(handle_->h, p + at, static_cast<DWORD>(length), &got, nullptr) ? got : 0;
+  });
 }
 
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
-  int64_t done = 0;
   const auto* p = static_cast<const char*>(buffer);
-  while (done < count) {
-    const DWORD want = static_cast<DWORD>(std::min<int64_t>(count - done, kMaxTransfer));
+  return TransferInPieces(count, [&](int64_t at, int64_t length) -> int64_t {
     DWORD put = 0;
-    if (!WriteFile(handle_->h, p + done, want, &put, nullptr) || put == 0) break;
-    done += put;
-  }
-  return done;
+    return WriteFile(handle_->h, p + at, static_cast<DWORD>(length), &put, nullptr) ? put : 0;
+  });
 }
 
 int64_t TFileStream::Seek(int64_t offset, SeekOrigin origin) {
@@ -77,7 +71,8 @@ int64_t TFileStream::Seek(int64_t offset, SeekOrigin origin) {
   LARGE_INTEGER distance;
   distance.QuadPart = offset;
   LARGE_INTEGER result;
-  if (!SetFilePointerEx(handle_->h, distance, &result, method)) throw EStreamError(kStreamReadError);
+  if (!SetFilePointerEx(handle_->h, distance, &result, method))
+    throw EStreamError(kStreamReadError);
   return result.QuadPart;
 }
 
