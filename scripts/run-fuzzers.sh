@@ -14,7 +14,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/dat-fuzz-run.XXXXXX")
 status=0
 
-for target in fuzz_reader fuzz_resources; do
+for target in fuzz_reader fuzz_resources fuzz_mkdat_inspect fuzz_folder_macros; do
   binary="$build/tests/fuzz/$target"
   if [ ! -x "$binary" ]; then
     echo "$target: not built at $binary (configure with ENABLE_FUZZERS=ON and clang)" >&2
