@@ -4,6 +4,7 @@
 #include "archive/DatPack.h"
 #include "forms/Application.h"
 #include "forms/MessageDialog.h"
+#include "forms/ProgressBar.h"
 #include "installer/InstallTarget.h"
 #include "installer/Texts.h"
 #include "installer/uMain.h"
@@ -16,9 +17,33 @@ using namespace installer;
 
 namespace {
 
-// Pending messages are processed between the chunks of a large file, but not more often
-// than this, so that the copy is not slowed down by the window.
+// Pending messages are processed, and the bar painted, at most this often, between files and
+// between the chunks of a large file alike: often enough for the window to stay responsive,
+// rarely enough that thousands of small files are not slowed down by the window.
 constexpr DWORD kMessageInterval = 50;  // milliseconds
+
+class MessagePump {
+ public:
+  explicit MessagePump(forms::TProgressBar& bar) : bar_(bar) {}
+  void WhenDue() {
+    if (GetTickCount() - last_ >= kMessageInterval) Now();
+  }
+  void Now() {
+    bar_.ShowPosition();
+    forms::Application.ProcessMessages();
+    last_ = GetTickCount();
+  }
+
+ private:
+  forms::TProgressBar& bar_;
+  DWORD last_ = GetTickCount();
+};
+
+// Writes entry index to target, created anew and opened without sharing, chunk by chunk.
+void WriteEntry(int index, const std::string& target, MessagePump& pump) {
+  rtl::TFileStream file(target, rtl::FileMode::Create, rtl::ShareMode::Exclusive);
+  CopyEntryTo(file, index, [&pump] { pump.WhenDue(); });
+}
 
 }  // namespace
 
@@ -44,30 +69,33 @@ void TfrmMain::Install(const std::string& dataFile, const std::string& folder) {
     throw rtl::EFOpenError(rtl::FormatText(rtl::kCannotOpenFile, dataFile));
   const int count = DatPack.Count;
   Progress.SetRange(0, count);
-  for (int i = 0; i < count; ++i) {
-    const TData& entry = EntryAt(i);
-    const std::string target = root + entry.Name;
-    // Names that could leave the folder or name a device are skipped; the bar still moves.
-    if (IsSafeEntryName(entry.Name) && LiesInsideFolder(target, root)) {
-      rtl::ForceDirectories(rtl::ExtractFilePath(target));
-      WriteEntry(i, target);
+  {
+    forms::TDeferredProgress deferred(Progress);
+    MessagePump pump(Progress);
+    // Consecutive entries mostly share their folder: it is made once for them.
+    std::string madeFolder;
+    for (int i = 0; i < count; ++i) {
+      const TData& entry = EntryAt(i);
+      const std::string target = root + entry.Name;
+      // Names that could leave the folder or name a device are skipped; the bar still moves.
+      if (IsSafeEntryName(entry.Name) && LiesInsideFolder(target, root)) {
+        const std::string entryFolder = rtl::ExtractFilePath(target);
+        if (entryFolder != madeFolder) {
+          rtl::ForceDirectories(entryFolder);
+          madeFolder = entryFolder;
+        }
+        WriteEntry(i, target, pump);
+      }
+      Progress.SetPosition(i + 1);
+      // The last file's messages too: a click on the check box just before the end counts.
+      if (i + 1 == count)
+        pump.Now();
+      else
+        pump.WhenDue();
     }
-    Progress.SetPosition(i + 1);
-    forms::Application.ProcessMessages();
   }
   CloseArchive();
   Progress.SetPosition(0);
   if (chGoDir.Checked()) ShellOpen(folder, "", "open");
   Close();
-}
-
-void TfrmMain::WriteEntry(int index, const std::string& target) {
-  rtl::TFileStream file(target, rtl::FileMode::Create, rtl::ShareMode::Exclusive);
-  DWORD lastProcessed = GetTickCount();
-  CopyEntryTo(file, index, [&lastProcessed] {
-    if (GetTickCount() - lastProcessed >= kMessageInterval) {
-      forms::Application.ProcessMessages();
-      lastProcessed = GetTickCount();
-    }
-  });
 }

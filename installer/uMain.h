@@ -45,9 +45,6 @@ class TfrmMain : public forms::TForm {
   void Install(const std::string& dataFile, const std::string& folder);
 
  private:
-  // Writes entry index of the open archive to target, keeping the window responsive.
-  void WriteEntry(int index, const std::string& target);
-
   std::string FDisplayName;
   std::string FDataName;
   std::string FDataFile;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -377,4 +378,27 @@ TEST_F(InstallRunTest, CloseRequestDuringALongEntryStillCompletesTheRun) {
   EXPECT_TRUE(testing_support::ReadBytes(target.File("long.bin")) == payload);
   EXPECT_EQ(window->Progress.Position(), 0) << "the run went on to its end";
   EXPECT_TRUE(forms::Application.Terminated());
+}
+
+// While its display is deferred the bar answers every position it was given (clamped to its
+// range, as the control does) and shows the last one when the deferral ends, also on an error.
+TEST_F(InstallRunTest, DeferredProgressKeepsEveryPositionAndShowsTheLastAtTheEnd) {
+  WriteData({Options("name=x\r\n")});
+  std::unique_ptr<TfrmMain> window = OpenWindow(target.Path());
+  forms::TProgressBar& bar = window->Progress;
+  bar.SetRange(0, 10);
+  try {
+    forms::TDeferredProgress deferred(bar);
+    bar.SetPosition(3);
+    EXPECT_EQ(bar.Position(), 3);
+    bar.SetPosition(25);
+    EXPECT_EQ(bar.Position(), 10);
+    bar.SetPosition(7);
+    throw std::runtime_error("leaves the scope");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(bar.Position(), 7);
+  EXPECT_EQ(GetWindowLongPtrA(bar.Handle(), GWLP_USERDATA), 0) << "the system's procedure is back";
+  bar.SetPosition(2);
+  EXPECT_EQ(bar.Position(), 2);
 }
