@@ -69,6 +69,12 @@ winpath() { local p="Z:$1"; printf '%s' "${p//\//\\}"; }
 value_of() { sed -n "s/^$1=//p" <<<"$2" | tr -d '\r'; }
 record() { printf '%s\t%s\n' "$1" "$2" >>"$results"; }
 
+# Two runs at once would share the scratch folder and the Wine prefix, and the first to end
+# would remove the other's payloads.
+mkdir -p "$scratch"
+exec 9>"$scratch/.lock"
+flock -n 9 || { echo "run.sh: another bench/run.sh is running (lock $scratch/.lock)" >&2; exit 1; }
+
 xvfb_pid=""
 cleanup() {
   if [ -x "$win/wine-run.sh" ] && [ -d "$win/wineprefix" ]; then
