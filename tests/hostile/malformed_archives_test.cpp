@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -128,7 +129,12 @@ TEST_P(MalformedArchiveTest, EndsInTheDefinedReportAndChangesNothingOutside) {
     const auto count = static_cast<LONG>(c.files.size());
     EXPECT_EQ(run->progress->Positions(), count == 0 ? std::vector<LONG>{0} : ZeroThenOneToCountThenZero(count));
   }
-  for (const auto& [name, bytes] : c.files) EXPECT_EQ(e2e::ReadBytes(root + name), bytes) << name;
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : c.files) {
+    EXPECT_EQ(e2e::ReadBytes(root + name), bytes) << name;
+    names.insert(name);
+  }
+  EXPECT_EQ(ListTree(root), names);
   ExpectNothingChangedOutside({root});
 }
 
