@@ -9,7 +9,9 @@
 namespace bench {
 namespace {
 
-constexpr DWORD kSampleIntervalMs = 5;
+// Each sample is a wineserver request that reads the process's /proc status; taken rarely,
+// so the measurement does not slow down the measured. The exit itself ends the wait at once.
+constexpr DWORD kSampleIntervalMs = 50;
 // Rarely, so that the check adds next to nothing to the wineserver's load during the run.
 constexpr double kCheckIntervalSeconds = 0.25;
 
