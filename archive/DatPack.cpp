@@ -239,6 +239,8 @@ void ExtractEntry(rtl::TMemoryStream& dest, int index) {
   dest.SetPosition(0);
 }
 
+void CheckEntryRun(int index) { CheckRun(EntryAt(index)); }
+
 void CopyEntryTo(rtl::TStream& dest, int index, const ChunkCallback& betweenChunks) {
   if (index < 0) return;
   // A copy of the record: a callback may release the directory.

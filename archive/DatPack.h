@@ -47,6 +47,10 @@ const TData& EntryAt(int index);
 void ExtractEntry(rtl::TMemoryStream& dest, int index);
 
 using ChunkCallback = std::function<void()>;
+// Throws what extracting the entry would throw before reading any byte of it: EReadError for
+// an Offset of 2^31 or more, EOutOfMemory for a Size of 2^31 or more. Lets a caller fail an
+// entry before it creates the entry's file.
+void CheckEntryRun(int index);
 // Writes the entry's file bytes to dest at its position in chunks of dat::kCopyChunkSize,
 // descrambling chunk by chunk; calls betweenChunks after every chunk but the last. The bytes
 // equal those of ExtractEntry in every case. A negative index writes nothing. Should the

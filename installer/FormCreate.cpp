@@ -25,6 +25,7 @@ void TfrmMain::FormCreate(forms::TObject*) {
   }
   FDataName = rtl::RemoveFileExt(rtl::ExtractFileName(FDataFile));
   OpenArchive(FDataFile);
+  FDataEntries = DatPack.Count;
   std::unique_ptr<rtl::TStringList> options = LoadStrings(kOptionsResource);
   const std::string name = options->Values(kNameKey);
   FDisplayName = name.empty() ? FDataName : name;

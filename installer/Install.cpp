@@ -1,6 +1,7 @@
 // The installation run: every entry of the archive written under the chosen folder.
 #include <windows.h>
 
+#include "archive/ArchiveTexts.h"
 #include "archive/DatPack.h"
 #include "forms/Application.h"
 #include "forms/MessageDialog.h"
@@ -67,6 +68,12 @@ void TfrmMain::Install(const std::string& dataFile, const std::string& folder) {
   // nothing and reported success.
   if (!OpenArchive(dataFile))
     throw rtl::EFOpenError(rtl::FormatText(rtl::kCannotOpenFile, dataFile));
+  // Nor must one emptied since start-up: an empty file is a valid archive without entries,
+  // so only the start-up's count tells it from one that was empty from the start.
+  if (DatPack.Count == 0 && FDataEntries > 0) {
+    CloseArchive();
+    throw rtl::Exception(dat::kArchiveInitError);
+  }
   const int count = DatPack.Count;
   Progress.SetRange(0, count);
   {
@@ -78,7 +85,15 @@ void TfrmMain::Install(const std::string& dataFile, const std::string& folder) {
       const TData& entry = EntryAt(i);
       const std::string target = root + entry.Name;
       // Names that could leave the folder or name a device are skipped; the bar still moves.
-      if (IsSafeEntryName(entry.Name) && LiesInsideFolder(target, root)) {
+      const TargetPlace place =
+          IsSafeEntryName(entry.Name) ? PlaceTarget(target, root) : TargetPlace::Outside;
+      // A path too long for the system to resolve cannot be created either: that is said,
+      // not skipped in silence.
+      if (place == TargetPlace::Unresolved)
+        throw rtl::EFCreateError(rtl::FormatText(rtl::kCannotCreateFile, target));
+      if (place == TargetPlace::Inside) {
+        // A broken entry fails before its file is created, as when it was read whole first.
+        CheckEntryRun(i);
         const std::string entryFolder = rtl::ExtractFilePath(target);
         if (entryFolder != madeFolder) {
           rtl::ForceDirectories(entryFolder);

@@ -24,14 +24,15 @@ std::string FullPath(const std::string& path) {
 
 }  // namespace
 
-bool LiesInsideFolder(const std::string& target, const std::string& root) {
-  if (target.empty() || root.empty()) return false;
+TargetPlace PlaceTarget(const std::string& target, const std::string& root) {
+  if (target.empty() || root.empty()) return TargetPlace::Outside;
   const std::string fullRoot = FullPath(root);
   const std::string fullTarget = FullPath(target);
-  if (fullRoot.empty() || fullTarget.empty()) return false;
+  if (fullRoot.empty() || fullTarget.empty()) return TargetPlace::Unresolved;
   const std::string prefix = IncludeBackslash(fullRoot);
-  return fullTarget.size() > prefix.size() &&
-         rtl::AnsiSameText(fullTarget.substr(0, prefix.size()), prefix);
+  const bool inside = fullTarget.size() > prefix.size() &&
+                      rtl::AnsiSameText(fullTarget.substr(0, prefix.size()), prefix);
+  return inside ? TargetPlace::Inside : TargetPlace::Outside;
 }
 
 }  // namespace installer

@@ -48,4 +48,7 @@ class TfrmMain : public forms::TForm {
   std::string FDisplayName;
   std::string FDataName;
   std::string FDataFile;
+  // Entries the data file held at start-up: the run tells an archive emptied since from one
+  // that was empty from the start.
+  int FDataEntries = 0;
 };

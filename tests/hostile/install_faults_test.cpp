@@ -185,7 +185,6 @@ struct ArchiveChange {
   const char* label;
   Change change;
   std::vector<ExpectedDialog> dialogs;  // "{dat}" in a text stands for the archive's path
-  const char* knownFault = nullptr;     // why the case is skipped for now
 };
 
 void PrintTo(const ArchiveChange& c, std::ostream* os) { *os << c.label; }
@@ -194,7 +193,6 @@ class ArchiveChangeTest : public HostileTest, public ::testing::WithParamInterfa
 
 TEST_P(ArchiveChangeTest, StopsTheRunWithTheErrorReportAndWritesNothing) {
   const ArchiveChange& c = GetParam();
-  if (c.knownFault) GTEST_SKIP() << c.knownFault;
   const std::string archive = dat::BuildArchive({{"options.setup.txt", OptionsText("Moving", "{cur}target"), false},
                                                  {"a.txt", "a", false}});
   WriteArchive(archive);
@@ -241,11 +239,9 @@ INSTANTIATE_TEST_SUITE_P(
         ArchiveChange{"Truncated", Change::Truncated, {{kTitle, kArchiveInitFailed, true}}},
         ArchiveChange{"BadSignature", Change::BadSignature, {{kTitle, kBadSignature, false}, {kTitle, kArchiveInitFailed, true}}},
         ArchiveChange{"Deleted", Change::Deleted, {{kTitle, "Cannot open file {dat}.", true}}},
-        // An empty file is a valid archive without entries, so the run completes having
-        // written nothing, with exit code 0: a silent success. Telling it from an archive that
-        // was empty at start-up needs the start-up's entry count, which the run does not keep.
-        ArchiveChange{"TruncatedToZero", Change::TruncatedToZero, {{kTitle, kArchiveInitFailed, true}},
-                      "known fault: an archive emptied after start-up installs nothing and reports success"}),
+        // An empty file is a valid archive without entries; one that had entries at start-up
+        // and has none now was broken since, and is reported as such.
+        ArchiveChange{"TruncatedToZero", Change::TruncatedToZero, {{kTitle, kArchiveInitFailed, true}}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

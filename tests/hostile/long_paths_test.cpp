@@ -16,11 +16,10 @@ namespace {
 
 using namespace uidriver;
 
-// SkippedWithoutReport is a known fault: the installer's check that the target lies inside
-// the folder cannot resolve a path of 260 characters or more through the ANSI calls
-// (ERROR_FILENAME_EXCED_RANGE), takes it as outside and skips the entry without a word, so
-// the run reports success with a file missing. Nothing is written at a truncated path.
-enum class Outcome { Installed, CannotCreateFile, CannotCreateFolder, SkippedWithoutReport };
+// A target of 260 characters or more cannot be resolved or created through the ANSI calls
+// (ERROR_FILENAME_EXCED_RANGE): the run stops on it with "Cannot create file", and nothing
+// is ever written at a truncated path.
+enum class Outcome { Installed, CannotCreateFile, CannotCreateFolder };
 
 struct LongPath {
   const char* label;
@@ -30,6 +29,8 @@ struct LongPath {
 };
 
 void PrintTo(const LongPath& c, std::ostream* os) { *os << c.label; }
+
+const std::string kLongName = "a-file-with-a-longer-name.txt";
 
 // folder extended by folders of at most 200 characters to exactly length characters.
 std::string PaddedFolder(std::string folder, size_t length) {
@@ -47,13 +48,16 @@ std::string NestedName(size_t length) {
   return name + std::string(length - name.size(), 'f');
 }
 
-// Below folder, only the options, the file at the target's full path and the folders on its
-// way may exist.
-void ExpectOnlyOnTheWayTo(const std::string& folder, const std::string& target, bool fileExpected) {
+// Below folder, only the options (in the folder that the entry's target is in, which is the
+// one the run installs into), the file at the target's full path and the folders on its way
+// may exist.
+void ExpectOnlyOnTheWayTo(const std::string& folder, const std::string& installFolder,
+                          const std::string& target, bool fileExpected) {
   const std::string relative = target.substr(folder.size());
+  const std::string options = installFolder.substr(folder.size()) + "options.setup.txt";
   for (const std::string& path : ListTree(folder)) {
     const bool onTheWay = path.back() == '\\' && relative.compare(0, path.size(), path) == 0;
-    EXPECT_TRUE(onTheWay || path == "options.setup.txt" || (fileExpected && path == relative))
+    EXPECT_TRUE(onTheWay || path == options || (fileExpected && path == relative))
         << "written at another path: " << path;
   }
 }
@@ -62,7 +66,8 @@ class LongPathTest : public HostileTest, public ::testing::WithParamInterface<Lo
 
 TEST_P(LongPathTest, InstallsCorrectlyOrReportsClearly) {
   const LongPath& c = GetParam();
-  const std::string folder = c.folderLength ? PaddedFolder(InstallFolder(), c.folderLength) : InstallFolder();
+  const std::string folder =
+      c.folderLength ? PaddedFolder(InstallFolder(), c.folderLength) : InstallFolder();
   ASSERT_EQ(folder.size(), c.folderLength ? c.folderLength : folder.size());
   WriteArchive(dat::BuildArchive({{"options.setup.txt", OptionsText("Long", "{cur}target"), false},
                                   {c.entryName, "long", false}}));
@@ -76,27 +81,26 @@ TEST_P(LongPathTest, InstallsCorrectlyOrReportsClearly) {
       EXPECT_EQ(run->process.WaitExit(), std::optional<DWORD>(0));
       EXPECT_EQ(e2e::ReadBytes(target), "long") << target.size() << " characters";
       break;
-    case Outcome::SkippedWithoutReport:
-      EXPECT_EQ(run->process.WaitExit(), std::optional<DWORD>(0));
-      EXPECT_EQ(run->progress->Positions(), ZeroThenOneToCountThenZero(2));
-      break;
     case Outcome::CannotCreateFile:
-      ASSERT_NO_FATAL_FAILURE(AnswerDialogs(run->process, {{kTitle, "Cannot create file " + target + ".", true}}));
+      ASSERT_NO_FATAL_FAILURE(
+          AnswerDialogs(run->process, {{kTitle, "Cannot create file " + target + ".", true}}));
       ExpectStoppedWithControlsDisabled(run->window);
       PostClose(run->window.window);
       EXPECT_EQ(run->process.WaitExit(), std::optional<DWORD>(0));
       break;
     case Outcome::CannotCreateFolder:
       // Невозможно создать каталог
-      ASSERT_NO_FATAL_FAILURE(AnswerDialogs(
-          run->process,
-          {{"Warning", "\xCD\xE5\xE2\xEE\xE7\xEC\xEE\xE6\xED\xEE \xF1\xEE\xE7\xE4\xE0\xF2\xFC \xEA\xE0\xF2\xE0\xEB\xEE\xE3", true}}));
+      ASSERT_NO_FATAL_FAILURE(
+          AnswerDialogs(run->process, {{"Warning",
+                                        "\xCD\xE5\xE2\xEE\xE7\xEC\xEE\xE6\xED\xEE "
+                                        "\xF1\xEE\xE7\xE4\xE0\xF2\xFC \xEA\xE0\xF2\xE0\xEB\xEE\xE3",
+                                        true}}));
       Click(run->window.butClose);
       EXPECT_EQ(run->process.WaitExit(), std::optional<DWORD>(0));
       break;
   }
   const std::string root = InstallFolder() + "\\";
-  ExpectOnlyOnTheWayTo(root, target, c.outcome == Outcome::Installed);
+  ExpectOnlyOnTheWayTo(root, folder + "\\", target, c.outcome == Outcome::Installed);
   ExpectNothingChangedOutside({root});
 }
 
@@ -105,12 +109,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The sandbox's install folder is about 110 characters long. A folder field that the
         // system cannot create gives the warning.
-        LongPath{"TargetOf259Characters", 259 - 6, "f.txt", Outcome::Installed},
-        LongPath{"TargetOf260Characters", 260 - 6, "f.txt", Outcome::SkippedWithoutReport},
-        LongPath{"TargetOf300Characters", 300 - 6, "f.txt", Outcome::CannotCreateFolder},
+        // The entry's name is longer than "options.setup.txt", so the options entry before it
+        // always fits and the entry's own target is the one of the stated length.
+        LongPath{"TargetOf259Characters", 259 - 1 - kLongName.size(), kLongName,
+                 Outcome::Installed},
+        LongPath{"TargetOf260Characters", 260 - 1 - kLongName.size(), kLongName,
+                 Outcome::CannotCreateFile},
+        LongPath{"TargetOf300Characters", 300 - 1 - kLongName.size(), kLongName,
+                 Outcome::CannotCreateFolder},
         LongPath{"FolderOf300Characters", 300, "f.txt", Outcome::CannotCreateFolder},
-        LongPath{"EntryNameOf255Bytes", 0, std::string(255, 'n'), Outcome::SkippedWithoutReport},
-        LongPath{"NestedEntryNameOf255Bytes", 0, NestedName(255), Outcome::SkippedWithoutReport}),
+        LongPath{"EntryNameOf255Bytes", 0, std::string(255, 'n'), Outcome::CannotCreateFile},
+        LongPath{"NestedEntryNameOf255Bytes", 0, NestedName(255), Outcome::CannotCreateFile}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

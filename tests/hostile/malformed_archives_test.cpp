@@ -88,9 +88,9 @@ std::vector<Malformed> MalformedArchives() {
            dat::EncodeRecord("options.setup.txt", static_cast<int64_t>(options.size()), 15, 0),
        {}, "Broken", "{target}", Run::InstallCompletes, "", {{"options.setup.txt", options}}},
       {"EntrySizeBit31", WithRecords(dat::EncodeRecord("big.bin", 0x80000000LL, 15, 0)), {}, "Broken", "{target}",
-       Run::InstallStops, "Out of memory.", {{"options.setup.txt", options}, {"first.txt", "first"}, {"big.bin", ""}}},
+       Run::InstallStops, "Out of memory.", {{"options.setup.txt", options}, {"first.txt", "first"}}},
       {"EntryOffsetBit31", WithRecords(dat::EncodeRecord("far.bin", 4, 0x80000000LL, 0)), {}, "Broken", "{target}",
-       Run::InstallStops, "Stream read error.", {{"options.setup.txt", options}, {"first.txt", "first"}, {"far.bin", ""}}},
+       Run::InstallStops, "Stream read error.", {{"options.setup.txt", options}, {"first.txt", "first"}}},
       // The run reaches past the end of the file: the missing bytes come out as zeros.
       {"EntryRunPastEndOfFile", RunPastEnd(), {}, "Broken", "{target}", Run::InstallCompletes, "",
        {{"options.setup.txt", options}, {"first.txt", "first"}, {"past.bin", RunPastEndBytes()}}},
