@@ -39,6 +39,15 @@ TFileStream::TFileStream(const std::string& path, FileMode mode, ShareMode share
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle_->h == INVALID_HANDLE_VALUE) throw EFOpenError(FormatText(kCannotOpenFile, path));
   } else {
+    // Windows refuses to replace a read-only, hidden or system file by CREATE_ALWAYS with
+    // plain attributes; some emulations of it (Wine, above all as root) replace it anyway.
+    // Refusing it here makes the outcome the same everywhere.
+    const DWORD existing = GetFileAttributesA(path.c_str());
+    constexpr DWORD kProtected =
+        FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        (existing & kProtected) != 0)
+      throw EFCreateError(FormatText(kCannotCreateFile, path));
     handle_->h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, ShareFlags(share), nullptr,
                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle_->h == INVALID_HANDLE_VALUE)

@@ -120,9 +120,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, BlockedTargetTest,
                          ::testing::Values(BlockedTarget{"FolderOfTheSameName", Blocker::Folder, true},
                                            BlockedTarget{"HeldOpenWithoutSharing", Blocker::HeldOpen, true},
                                            BlockedTarget{"ImmutableOnTheHost", Blocker::Immutable, true},
-                                           BlockedTarget{"ReadOnlyAttributeIgnoredByWineAsRoot", Blocker::ReadOnly, false},
-                                           BlockedTarget{"HiddenAttributeIgnoredByWine", Blocker::Hidden, false},
-                                           BlockedTarget{"SystemAttributeIgnoredByWine", Blocker::System, false}),
+                                           BlockedTarget{"ReadOnlyAttribute", Blocker::ReadOnly, true},
+                                           BlockedTarget{"HiddenAttribute", Blocker::Hidden, true},
+                                           BlockedTarget{"SystemAttribute", Blocker::System, true}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // ---------------------------------------------------------------------------------------------
