@@ -30,10 +30,12 @@ cleanup() {
   kill "$xvfb_pid" >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
-# One prefix for the whole run, made before the tests start in parallel; the server stays up
-# between the test programs so that each start is quick.
-[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
-wineserver -p >/dev/null 2>&1 || true
+# One prefix for the whole run, made before the tests start in parallel. Its server is started
+# first, apart from every pipe, and stays up between the test programs: Wine's background
+# programs then hold no test's output open, and each start is quick.
+mkdir -p "$WINEPREFIX"
+wineserver -p </dev/null >/dev/null 2>&1 || true
+[ -f "$WINEPREFIX/system.reg" ] || wineboot -i </dev/null >/dev/null 2>&1
 
 step "native tests"
 ctest --preset native -j "$jobs" || status=1
