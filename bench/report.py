@@ -57,21 +57,27 @@ def render(results, facts):
     out.append("")
     out.append("Load average (1, 5, 15 min): %s." % facts.get("load", "?"))
     out.append("")
-    out.append("| Measure | Payload | Subject (median) | Yardstick (median) | Ratio | Target | Met |")
-    out.append("|---|---|---|---|---|---|---|")
+    out.append("| Measure | Payload | Subject (median) | Yardstick (median) | Ratio | Paired ratio | Target | Met |")
+    out.append("|---|---|---|---|---|---|---|---|")
     for label, payload, subject, yardstick, target in RATIO_ROWS:
         if subject not in median or yardstick not in median:
             continue
         ratio = median[subject] / median[yardstick]
-        out.append("| %s | %s | %s | %s | %.2f | %s | %s |" % (
+        # Subject and yardstick samples are taken in pairs, back to back: the median of the
+        # pairs' ratios is less moved by the machine's load drifting over the run.
+        paired = statistics.median(s / y for s, y in zip(results[subject], results[yardstick]))
+        out.append("| %s | %s | %s | %s | %.2f | %.2f | %s | %s |" % (
             label, facts.get(payload, payload), seconds(median[subject]), seconds(median[yardstick]),
-            ratio, "<= %.2f" % target if target else "-", met(ratio <= target) if target else "-"))
+            ratio, paired, "<= %.2f" % target if target else "-", met(ratio <= target) if target else "-"))
     for payload, metric, limit in PEAK_ROWS:
         if metric not in median:
             continue
-        out.append("| Installer's peak working set | %s | %.1f MiB (max %.1f) | - | - | %s | %s |" % (
+        out.append("| Installer's peak working set | %s | %.1f MiB (max %.1f) | - | - | - | %s | %s |" % (
             facts.get(payload, payload), median[metric], max(results[metric]),
             "< %d MiB" % limit if limit else "-", met(max(results[metric]) < limit) if limit else "-"))
+    out.append("")
+    out.append("Ratio: median of the subject over median of the yardstick; \"Met\" judges it. Paired "
+               "ratio: median of the ratios of the pairs run back to back.")
     out.append("")
     out.append("Every sample, per metric (seconds; MiB for the peak working set):")
     out.append("")
