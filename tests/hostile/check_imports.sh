@@ -9,7 +9,8 @@ if [ ! -d "$prefix/drive_c/windows" ]; then "$wine_run" cmd /c exit >/dev/null 2
 system_dirs=("$prefix/drive_c/windows/syswow64" "$prefix/drive_c/windows/system32")
 [ -d "${system_dirs[0]}" ] || system_dirs=("${system_dirs[1]}")
 
-mapfile -t imports < <("$objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
+# objdump speaks the user's language; the field names are read in its own.
+mapfile -t imports < <(LC_ALL=C LANGUAGE=C "$objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
 [ ${#imports[@]} -gt 0 ] || { echo "no import table read from $exe" >&2; exit 1; }
 status=0
 for dll in "${imports[@]}"; do
