@@ -7,9 +7,15 @@ if(NOT BUILD_TESTING)
 endif()
 
 if(CMAKE_CROSSCOMPILING AND WIN32)
-  set(WINE_PREFIX_DIR "${CMAKE_BINARY_DIR}/wineprefix")
-  configure_file(${CMAKE_SOURCE_DIR}/scripts/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh @ONLY
-                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  # The build's Wine prefixes and their sessions live here; the shared prefix is the one a test
+  # without a worker of its own runs in.
+  set(WINE_DIR "${CMAKE_BINARY_DIR}/wine")
+  set(WINE_PREFIX_DIR "${WINE_DIR}/shared")
+  set(SESSION_SCRIPT "${CMAKE_SOURCE_DIR}/scripts/wine-session.sh")
+  set(KEEPER_EXE "$<TARGET_FILE:desktop_keeper>")
+  configure_file(${CMAKE_SOURCE_DIR}/scripts/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh.gen @ONLY)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/wine-run.sh INPUT ${CMAKE_BINARY_DIR}/wine-run.sh.gen
+       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_BINARY_DIR}/wine-run.sh")
 endif()
 

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Runs every test: the native build (sanitizers) and the Windows build under Wine on a
-# virtual display, then each fuzz target for a bounded time. Installs what is missing first.
-#   scripts/test.sh            everything
+# Runs every test: the native build (sanitizers) and the Windows build under Wine, then each
+# fuzz target for a bounded time. Installs what is missing first. Works from any folder.
+#   scripts/test.sh                  everything
 #   FUZZ_SECONDS=0 scripts/test.sh   skip the fuzzing
+#
+# The Windows programs run through build/win32/wine-run.sh (CTest's emulator), which makes the
+# build's Wine prefixes from one template and runs each in a session of its own: a virtual
+# display and a live desktop, started apart from every pipe. The sessions this run started are
+# ended at its end; nothing else (no other display, no other prefix's server) is touched.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -12,37 +17,39 @@ fuzz_seconds=${FUZZ_SECONDS:-20}
 if [ "$(id -u)" = 0 ]; then bash scripts/setup-machine.sh; else sudo bash scripts/setup-machine.sh; fi || exit 1
 
 status=0
-step() { echo; echo "=== $*"; }
+step() { echo; echo "=== $* ($(date +%T))"; }
 
 step "native build (ASan + UBSan)"
 cmake --preset native >/dev/null && cmake --build --preset native -j "$jobs" || exit 1
 step "Windows build (MinGW-w64 i686)"
 cmake --preset win32 >/dev/null && cmake --build --preset win32 -j "$jobs" || exit 1
 
-# A virtual display of our own for the Windows programs, ended by its process id.
-display_num=$(for n in $(seq 90 140); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { echo $n; break; }; done)
-Xvfb ":$display_num" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display_num"
-export WINEPREFIX="$root/build/win32/wineprefix" WINEDEBUG=-all LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
+# The sessions alive before this run are someone else's: left as they are.
+wine_dir=$root/build/win32/wine
+sessions_alive() {
+  local s
+  for s in "$wine_dir"/*.session; do
+    [ -s "$s/keeper.pid" ] && kill -0 "$(cat "$s/keeper.pid")" 2>/dev/null && echo "${s%.session}"
+  done
+}
+mapfile -t before < <(sessions_alive)
 cleanup() {
-  wineserver -k >/dev/null 2>&1 || true
-  kill "$xvfb_pid" >/dev/null 2>&1 || true
+  local prefix mine=()
+  for prefix in $(sessions_alive); do
+    [[ " ${before[*]} " == *" $prefix "* ]] || mine+=("$prefix")
+  done
+  [ ${#mine[@]} -eq 0 ] || bash scripts/wine-session.sh stop "${mine[@]}"
 }
 trap cleanup EXIT
-# One prefix for the whole run, made before the tests start in parallel. Its server is started
-# first, apart from every pipe, and stays up between the test programs: Wine's background
-# programs then hold no test's output open, and each start is quick.
-mkdir -p "$WINEPREFIX"
-wineserver -p </dev/null >/dev/null 2>&1 || true
-[ -f "$WINEPREFIX/system.reg" ] || wineboot -i </dev/null >/dev/null 2>&1
+# The template prefix is made before the tests start in parallel (once per build folder).
+bash scripts/wine-session.sh make-template "$wine_dir/template" || exit 1
 
 step "native tests"
 ctest --preset native -j "$jobs" || status=1
 step "Windows tests under Wine"
 ctest --preset win32 -j "$jobs" || status=1
 
-if [ "$fuzz_seconds" != 0 ] && [ -x scripts/run-fuzzers.sh ]; then
+if [ "$fuzz_seconds" != 0 ]; then
   step "fuzzing, $fuzz_seconds s per target"
   scripts/run-fuzzers.sh build/native "$fuzz_seconds" || status=1
 fi

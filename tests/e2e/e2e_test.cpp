@@ -89,11 +89,16 @@ void AnswerDialog(const Process& process, const std::string& caption, const std:
   ASSERT_TRUE(DismissDialog(dialog));
 }
 
-// Wine's shell shows an opened folder in a window of its own, captioned with the folder's name.
-HWND WaitForShellWindow(const std::string& caption) {
+// Wine's shell shows an opened folder in a window of its own, captioned with the folder's name,
+// in a program that the installer started.
+HWND WaitForShellWindow(const Process& setup, const std::string& caption) {
   const DWORD start = GetTickCount();
   for (;;) {
-    if (HWND window = FindWindowA(nullptr, caption.c_str()); window && IsWindowVisible(window)) return window;
+    for (DWORD pid : DescendantsOf(setup.Id())) {
+      for (HWND window : TopLevelWindows(pid)) {
+        if (IsWindowVisible(window) && TextOf(window) == caption) return window;
+      }
+    }
     if (GetTickCount() - start > kDefaultTimeoutMs) return nullptr;
     Sleep(50);
   }
@@ -180,14 +185,6 @@ TEST_P(CompleteRunTest, WritesEverySafeEntryAndExitsWithZero) {
   const std::string shown = Expand(c.shownFolder);
   const std::string root = WithBackslash(shown);
   RemoveTree(root);  // the typical runs install outside the sandbox
-  if (!c.untickGoDir) {
-    // A shell window left by an earlier, failed run would pass for the one this run opens.
-    while (HWND stale = FindWindowA(nullptr, kGameName)) {
-      PostClose(stale);
-      if (!WaitGone(stale)) break;
-    }
-  }
-
   Process setup = StartSetup();
   const MainWindow w = WaitForMainWindow(setup);
   ASSERT_TRUE(w.Complete());
@@ -226,7 +223,7 @@ TEST_P(CompleteRunTest, WritesEverySafeEntryAndExitsWithZero) {
   EXPECT_EQ(progress->Samples().back().high, count);
 
   if (!c.untickGoDir) {
-    HWND shell = WaitForShellWindow(kGameName);
+    HWND shell = WaitForShellWindow(setup, kGameName);
     EXPECT_NE(shell, nullptr) << "the folder was not opened";
     if (shell) {
       PostClose(shell);

@@ -8,7 +8,8 @@
 
 namespace {
 
-// Finds the picker, a dialog of this process, and cancels it as the user would.
+// Finds the picker, a dialog of this process, and cancels it as the user would, for as long as
+// the picker's call runs (a cancel that comes too early for the dialog is sent again).
 class PickerCanceller {
  public:
   PickerCanceller() : thread_([this] { Run(); }) {}
@@ -40,7 +41,7 @@ class PickerCanceller {
   }
 
   void Run() {
-    while (!stop_ && !cancelled_) {
+    while (!stop_) {
       Search search{GetCurrentProcessId(), nullptr};
       EnumWindows(Visit, reinterpret_cast<LPARAM>(&search));
       if (search.found != nullptr) {

@@ -1,5 +1,8 @@
 #include "tools/uidriver/Process.h"
 
+#include <tlhelp32.h>
+
+#include <map>
 #include <stdexcept>
 #include <vector>
 
@@ -8,6 +11,28 @@ namespace uidriver {
 std::string FolderOf(const std::string& path) {
   const auto cut = path.find_last_of("\\/:");
   return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+std::vector<DWORD> DescendantsOf(DWORD pid) {
+  std::map<DWORD, DWORD> parentOf;
+  Handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return {};
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot.Get(), &entry); more; more = Process32Next(snapshot.Get(), &entry))
+    parentOf[entry.th32ProcessID] = entry.th32ParentProcessID;
+  std::vector<DWORD> found;
+  for (const auto& [child, parent] : parentOf) {
+    // Up the chain of parents, bounded: ids are reused, so a chain may loop.
+    DWORD up = parent;
+    for (size_t step = 0; step < parentOf.size() && up != pid; ++step) {
+      const auto next = parentOf.find(up);
+      if (next == parentOf.end()) break;
+      up = next->second;
+    }
+    if (up == pid && child != pid) found.push_back(child);
+  }
+  return found;
 }
 
 Process Process::Launch(const std::string& exe, const std::string& workDir) {

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/uidriver/Handle.h"
 
@@ -42,6 +43,11 @@ class Process {
   DWORD pid_ = 0;
   DWORD tid_ = 0;
 };
+
+// The processes that pid started, and those that they started, in turn: the programs a process
+// hands work to (the shell's file browser, say), found by ancestry rather than by a desktop-wide
+// search. pid itself need not be running any more.
+std::vector<DWORD> DescendantsOf(DWORD pid);
 
 // The folder part of a path: everything up to and including its last backslash, slash or colon.
 std::string FolderOf(const std::string& path);

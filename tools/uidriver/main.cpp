@@ -201,7 +201,9 @@ int WaitWindow(const Options& o) {
   }
   const DWORD start = GetTickCount();
   HWND window = nullptr;
-  while (!(window = AnyMainWindow()) && GetTickCount() - start <= o.timeoutMs) Sleep(50);
+  // The window of the program this command started, else (attaching) any installer window.
+  const auto find = [&] { return setup ? FindTopLevel(setup->Id(), {kMainWindowClass, std::nullopt, true}) : AnyMainWindow(); };
+  while (!(window = find()) && GetTickCount() - start <= o.timeoutMs) Sleep(50);
   if (setup) setup->Release();  // the caller closes it with "close"
   if (!window) {
     PrintLine("error: no main window");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -53,30 +54,51 @@ BOOL CALLBACK Inspect(HWND child, LPARAM param) {
   return TRUE;
 }
 
-// Waits for this process's dialog, records it, then dismisses it with command.
-SeenDialog WatchAndDismiss(WPARAM command) {
+BOOL CALLBACK FindDialog(HWND window, LPARAM param) {
+  char cls[16] = {};
+  GetClassNameA(window, cls, sizeof cls);
+  if (std::string(cls) != "#32770") return TRUE;
+  *reinterpret_cast<HWND*>(param) = window;
+  return FALSE;
+}
+
+// The dialog that the given thread shows, if any: never one of another thread or process.
+HWND DialogOf(DWORD thread) {
+  HWND dialog = nullptr;
+  EnumThreadWindows(thread, FindDialog, reinterpret_cast<LPARAM>(&dialog));
+  return dialog;
+}
+
+constexpr DWORD kSeeWithinMs = 10000;
+
+// Records the dialog that `thread` shows and dismisses it with command, until the call that
+// shows it has returned. A dialog not seen in time is dismissed all the same, so the test's
+// modal loop always ends.
+SeenDialog WatchAndDismiss(DWORD thread, WPARAM command, const std::atomic<bool>& returned) {
   SeenDialog seen;
-  for (int attempt = 0; attempt < 400 && !seen.found; ++attempt) {
-    HWND dialog = FindWindowA("#32770", nullptr);
-    DWORD pid = 0;
-    if (dialog) GetWindowThreadProcessId(dialog, &pid);
-    if (dialog && pid == GetCurrentProcessId() && IsWindowVisible(dialog)) {
+  const DWORD start = GetTickCount();
+  while (!returned) {
+    HWND dialog = DialogOf(thread);
+    if (dialog && !seen.found && IsWindowVisible(dialog)) {
       seen.found = true;
       seen.caption = TextOf(dialog);
       GetWindowRect(dialog, &seen.rect);
       EnumChildWindows(dialog, Inspect, reinterpret_cast<LPARAM>(&seen));
-      PostMessageA(dialog, WM_COMMAND, command, 0);
-    } else {
-      Sleep(25);
     }
+    if (dialog && seen.found) PostMessageA(dialog, WM_COMMAND, command, 0);
+    if (dialog && !seen.found && GetTickCount() - start > kSeeWithinMs) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    Sleep(25);
   }
   return seen;
 }
 
 SeenDialog ShowAndWatch(const std::function<void()>& show, WPARAM command) {
   SeenDialog seen;
-  std::thread watcher([&] { seen = WatchAndDismiss(command); });
+  std::atomic<bool> returned{false};
+  const DWORD thread = GetCurrentThreadId();
+  std::thread watcher([&] { seen = WatchAndDismiss(thread, command, returned); });
   show();
+  returned = true;
   watcher.join();
   return seen;
 }
