@@ -34,6 +34,8 @@ endif()
 include(GoogleTest)
 
 # add_unit_test(NAME SOURCES... LIBS...) : one GoogleTest program, each case a CTest test.
+# NO_PRETTY_VALUES: a table case is named by its name generator, never by its printed parameter
+# (the raw bytes of a struct, padding included, change from run to run).
 function(add_unit_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -41,7 +43,7 @@ function(add_unit_test name)
   if(CMAKE_CROSSCOMPILING)
     set_target_properties(${name} PROPERTIES LINK_FLAGS "-mconsole")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES DISCOVERY_TIMEOUT 120
                        TEST_PREFIX "${TEST_PLATFORM}." PROPERTIES TIMEOUT 300)
 endfunction()
 

@@ -45,22 +45,15 @@ trap cleanup EXIT
 interactive=1
 if [ -n "${DEMO_HEADLESS:-}" ] || ! display_works; then
   interactive=0
-  num=93
-  while [ -e "/tmp/.X11-unix/X$num" ] || [ -e "/tmp/.X$num-lock" ]; do num=$((num + 1)); done
-  Xvfb ":$num" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=":$num"
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$num" ] && break; sleep 0.1; done
+  read -r DISPLAY xvfb_pid < <(bash scripts/wine-session.sh xvfb)
+  export DISPLAY
   say "no usable display: running on the virtual display $DISPLAY"
 fi
 
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  say "making the Wine prefix $WINEPREFIX (once; it takes a while)"
-  mkdir -p "$WINEPREFIX"
-  wineboot -i >/dev/null 2>&1
-fi
-# A server of its own, started apart so that it holds none of the pipes below open.
-wineserver -p >/dev/null 2>&1 </dev/null
+# The prefix is made once (checked, not assumed); its server runs apart from every pipe below, so
+# none of Wine's background programs holds one open.
+bash scripts/wine-session.sh make-prefix "$WINEPREFIX"
+bash scripts/wine-session.sh server "$WINEPREFIX"
 
 # The installer's default folder: {pfile}{name} with Windows on drive C.
 folder_win="C:\\Program Files\\$name"

@@ -16,6 +16,9 @@
 #       so nothing Wine leaves running can hold the caller's pipes open. Exit code: the program's.
 #   wine-session.sh server PREFIX
 #       Starts PREFIX's server apart from every pipe (checked: one already running is fine).
+#   wine-session.sh xvfb
+#       Starts a virtual display on a free number, detached from every pipe, waits until it
+#       accepts clients and prints "DISPLAY PID" (":3 12345"); the caller ends it by its PID.
 #   wine-session.sh stop PREFIX...
 #       Ends each prefix's programs and server, and the session's display once its runs are over.
 set -uo pipefail
@@ -107,6 +110,20 @@ session_alive() {
   kill -0 "$pid" 2>/dev/null
 }
 
+# Starts Xvfb on the first free display number (it picks it itself: no race with another
+# caller), detached; prints "DISPLAY PID" once the display is up.
+start_xvfb() {
+  local numfile pid n
+  numfile=$(mktemp "${TMPDIR:-/tmp}/xvfb-display.XXXXXX") || die "no temporary file"
+  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numfile" </dev/null >/dev/null 2>&1 &
+  pid=$!
+  for n in $(seq 300); do [ -s "$numfile" ] && break; kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  n=$(tr -dc 0-9 <"$numfile")
+  rm -f "$numfile"
+  [ -n "$n" ] || { kill $pid 2>/dev/null; die "Xvfb did not start"; }
+  echo ":$n $pid"
+}
+
 # The session's supervisor, detached from the caller: the display, then the desktop keeper; when
 # the keeper ends, waits for the runs still going (the lock) and ends the display.
 babysit() {
@@ -114,13 +131,10 @@ babysit() {
   exec </dev/null >/dev/null 2>&1
   session_env
   export WINEPREFIX=$prefix
-  rm -f "$state/display.new"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$state/display.new" &
-  local xvfb=$! n
-  for n in $(seq 300); do [ -s "$state/display.new" ] && break; kill -0 $xvfb 2>/dev/null || break; sleep 0.1; done
-  if ! [ -s "$state/display.new" ]; then kill $xvfb 2>/dev/null; exit 1; fi
-  echo ":$(tr -dc 0-9 <"$state/display.new")" >"$state/display"
-  export DISPLAY=$(cat "$state/display")
+  local display xvfb
+  read -r display xvfb < <(start_xvfb) && [ -n "$xvfb" ] || exit 1
+  echo "$display" >"$state/display"
+  export DISPLAY=$display
   touch "$state/lease"
   start_server
   wine "$keeper" "$(win_path "$state/ready")" "$(win_path "$state/lease")" "$idle_seconds" &
@@ -198,7 +212,8 @@ case $cmd in
   make-prefix) session_env; make_prefix "$@" ;;
   server) session_env; WINEPREFIX=$(abs "$1"); export WINEPREFIX; start_server ;;
   run) run "$@" ;;
+  xvfb) start_xvfb ;;
   stop) stop "$@" ;;
   babysit) babysit "$@" ;;
-  *) die "usage: wine-session.sh make-template|make-prefix|run|server|stop ... (see the script's head)" ;;
+  *) die "usage: wine-session.sh make-template|make-prefix|run|server|xvfb|stop ... (see the script's head)" ;;
 esac
