@@ -30,13 +30,6 @@ bash scripts/wine-session.sh server "$WINEPREFIX"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
 # There is no window manager on the virtual display: Wine draws the title bar and frame.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f </dev/null >/dev/null 2>&1
-# The title bar's buttons are glyphs of the Marlett font (Debian package fonts-wine); without
-# it in the prefix they show as the letters "0 1 r".
-marlett=/usr/share/wine/fonts/marlett.ttf
-if [ -f "$marlett" ] && [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ]; then
-  cp "$marlett" "$WINEPREFIX/drive_c/windows/Fonts/"
-fi
-
 # Output through a file: a pipe would be held by whatever Wine starts on the way.
 wine "$uidriver" wait-window "$work/dist/Setup.exe" --timeout 120 </dev/null >"$work/window.txt" || true
 rect=$(tr -d '\r' <"$work/window.txt" | sed -n 's/^window: //p')

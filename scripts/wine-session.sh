@@ -67,6 +67,9 @@ make_template() {
     # The registry is on disk once the server has ended.
     wineserver -k </dev/null >/dev/null 2>&1
     wineserver -w </dev/null >/dev/null 2>&1
+    # The title bar's buttons are glyphs of the Marlett font (Debian package fonts-wine); without
+    # it they show as the letters "0 1 r".
+    [ ! -f /usr/share/wine/fonts/marlett.ttf ] || cp /usr/share/wine/fonts/marlett.ttf "$dir.new/drive_c/windows/Fonts/"
     grep -q '"Managed"="N"' "$dir.new/user.reg" && grep -q '"ShowDotFiles"="Y"' "$dir.new/user.reg" ||
       die "the prefix's settings did not reach $dir.new/user.reg"
     touch "$dir.new/.complete"
