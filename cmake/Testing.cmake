@@ -17,6 +17,8 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/wine-run.sh INPUT ${CMAKE_BINARY_DIR}/wine-run.sh.gen
        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_BINARY_DIR}/wine-run.sh")
+  # What a build step that runs one of our programs through the emulator depends on.
+  set(EMULATOR_DEPENDS desktop_keeper)
 endif()
 
 if(NOT TARGET GTest::gtest_main)

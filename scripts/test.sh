@@ -16,14 +16,6 @@ fuzz_seconds=${FUZZ_SECONDS:-20}
 
 if [ "$(id -u)" = 0 ]; then bash scripts/setup-machine.sh; else sudo bash scripts/setup-machine.sh; fi || exit 1
 
-status=0
-step() { echo; echo "=== $* ($(date +%T))"; }
-
-step "native build (ASan + UBSan)"
-cmake --preset native >/dev/null && cmake --build --preset native -j "$jobs" || exit 1
-step "Windows build (MinGW-w64 i686)"
-cmake --preset win32 >/dev/null && cmake --build --preset win32 -j "$jobs" || exit 1
-
 # The sessions alive before this run are someone else's: left as they are.
 wine_dir=$root/build/win32/wine
 sessions_alive() {
@@ -34,13 +26,23 @@ sessions_alive() {
 }
 mapfile -t before < <(sessions_alive)
 cleanup() {
-  local prefix mine=()
-  for prefix in $(sessions_alive); do
+  local prefix now mine=()
+  mapfile -t now < <(sessions_alive)
+  for prefix in "${now[@]}"; do
     [[ " ${before[*]} " == *" $prefix "* ]] || mine+=("$prefix")
   done
   [ ${#mine[@]} -eq 0 ] || bash scripts/wine-session.sh stop "${mine[@]}"
 }
 trap cleanup EXIT
+
+status=0
+step() { echo; echo "=== $* ($(date +%T))"; }
+
+step "native build (ASan + UBSan)"
+cmake --preset native >/dev/null && cmake --build --preset native -j "$jobs" || exit 1
+step "Windows build (MinGW-w64 i686)"
+cmake --preset win32 >/dev/null && cmake --build --preset win32 -j "$jobs" || exit 1
+
 # The template prefix is made before the tests start in parallel (once per build folder).
 bash scripts/wine-session.sh make-template "$wine_dir/template" || exit 1
 
