@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/DatWriter.h"
+#include "tests/support/CaseName.h"
 
 using dat::EncodeHeader;
 using dat::EncodeRecord;
@@ -98,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
                Archive("abc", kOptions + EncodeRecord("a", 100, 15, 0)), 1, kSecond,
                "bytes 15..115 reach past the end of the file (56 bytes)"},
         Broken{"run one byte past the end", Archive("abc", kOptions + EncodeRecord("a", 2, 55, 0)),
-               1, kSecond, "bytes 55..57 reach past the end of the file (56 bytes)"}));
+               1, kSecond, "bytes 55..57 reach past the end of the file (56 bytes)"}),
+    test_names::CamelOf(&Broken::what));
 
 TEST(Verify, ARunEndingAtTheEndOfTheFileIsInside) {
   const ArchiveReport report = Inspect(Archive("abc", kOptions + EncodeRecord("a", 1, 55, 0)));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseName.h"
+
 namespace {
 
 struct PartCase {
@@ -24,7 +26,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PartCase{"\xCF\xF0\xEE\xF7\xF2\xE8.txt", true},  // Прочти.txt
                       PartCase{"a\\b", false}, PartCase{"a/b", false}, PartCase{"tab\there", false},
                       PartCase{"x:y", false}, PartCase{"a*", false}, PartCase{"a?", false},
-                      PartCase{"\"q\"", false}, PartCase{"<a>", false}, PartCase{"a|b", false}));
+                      PartCase{"\"q\"", false}, PartCase{"<a>", false}, PartCase{"a|b", false}),
+    test_names::PlainOf(&PartCase::part));
 
 TEST(EntryNameRules, AllowAtMost255Bytes) {
   EXPECT_EQ(mkdat::ProblemWithEntryName(std::string(255, 'a')), "");

@@ -4,6 +4,7 @@
 
 #include "rtl/Errors.h"
 #include "rtl/StringList.h"
+#include "tests/support/CaseName.h"
 #include "tests/tools/TempTree.h"
 
 using mkdat::BuildOptionsResource;
@@ -52,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"flags replace the file's lines of their keys, case-blind, other lines stay",
                   kGame, std::nullopt,
                   std::string("NAME=old\ndir_install={cur}\nextra=1\nname=older"),
-                  "name=" + kGame + "\r\ndir_install={cur}\r\nextra=1\r\n"}));
+                  "name=" + kGame + "\r\ndir_install={cur}\r\nextra=1\r\n"}),
+    test_names::CamelOf(&MergeCase::what));
 
 TEST(BuildOptionsErrors, LineBreakInAFlagValueIsRefused) {
   for (const std::string bad : {"a\r\nb", "a\nb", "a\rb"}) {

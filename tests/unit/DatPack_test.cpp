@@ -9,6 +9,7 @@
 #include "archive/DatFormat.h"
 #include "archive/DatWriter.h"
 #include "rtl/Errors.h"
+#include "tests/support/CaseName.h"
 #include "tests/unit/support/TestSupport.h"
 #include "util/uUtils.h"
 
@@ -397,7 +398,11 @@ INSTANTIATE_TEST_SUITE_P(
                       StreamCase{1, true, 0}, StreamCase{kChunk - 1, true, 0},
                       StreamCase{kChunk, false, 0}, StreamCase{kChunk, true, 0},
                       StreamCase{kChunk + 1, false, 1}, StreamCase{kChunk + 1, true, 1},
-                      StreamCase{3 * kChunk + 5, false, 3}, StreamCase{3 * kChunk + 5, true, 3}));
+                      StreamCase{3 * kChunk + 5, false, 3}, StreamCase{3 * kChunk + 5, true, 3}),
+    [](const auto& info) {
+      return "Size" + std::to_string(info.param.size) +
+             (info.param.scrambled ? "Scrambled" : "Plain");
+    });
 
 TEST_F(DatPackTest, StreamingPastTheEndAcrossChunksMatchesExtractEntry) {
   // A run of 2.5 chunks of which only the first ~1.2 chunks (data and directory) lie in the file.

@@ -18,6 +18,9 @@ struct ExistingCase {
   bool replaced;
 };
 
+// Printed as its label: the listing shows no raw bytes of the struct.
+void PrintTo(const ExistingCase& c, std::ostream* os) { *os << c.label; }
+
 class CreateOverExistingTest : public ::testing::TestWithParam<ExistingCase> {};
 
 TEST_P(CreateOverExistingTest, ReplacesOnlyPlainFiles) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseName.h"
 #include "util/uUtils.h"
 
 namespace {
@@ -36,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{"", "C:\\A\\", ""},
         // Forward slashes count as backslashes also in "../".
         ExpandCase{"../x/y.txt", "C:\\A\\B\\", "C:\\A\\x\\y.txt"},
-        ExpandCase{"options.setup.txt", "D:\\Distr\\", "D:\\Distr\\options.setup.txt"}));
+        ExpandCase{"options.setup.txt", "D:\\Distr\\", "D:\\Distr\\options.setup.txt"}),
+    [](const auto& info) { return test_names::Plain(info.param.name, info.param.base); });
 
 struct SplitCase {
   const char* s;
@@ -62,12 +64,12 @@ TEST_P(SplitFirstTest, CutsAtTheFirstSeparator) {
   EXPECT_EQ(s, c.rest);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SplitFirstTest,
-                         ::testing::Values(SplitCase{"a..\\b..\\c", "..\\", "a", "b..\\c"},
-                                           SplitCase{"abc", "..\\", "abc", ""},
-                                           SplitCase{"..\\", "..\\", "", ""},
-                                           SplitCase{"", "=", "", ""},
-                                           SplitCase{"key=value=x", "=", "key", "value=x"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, SplitFirstTest,
+    ::testing::Values(SplitCase{"a..\\b..\\c", "..\\", "a", "b..\\c"},
+                      SplitCase{"abc", "..\\", "abc", ""}, SplitCase{"..\\", "..\\", "", ""},
+                      SplitCase{"", "=", "", ""}, SplitCase{"key=value=x", "=", "key", "value=x"}),
+    [](const auto& info) { return test_names::Plain(info.param.s, info.param.sep); });
 
 TEST(Backslash, IncludeAddsExactlyOne) {
   EXPECT_EQ(IncludeBackslash("C:\\A"), "C:\\A\\");

@@ -9,6 +9,7 @@
 #include "archive/DatPack.h"
 #include "archive/DatWriter.h"
 #include "rtl/FileRoutines.h"
+#include "tests/support/CaseName.h"
 #include "tests/unit/support/TestSupport.h"
 
 namespace {
@@ -132,6 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StripCase{"options.setup.txt", "C:\\Setup\\", "options.setup.txt"},
                       StripCase{"C:\\a", "C:\\Setup\\", "C:\\a"},   // base longer than the name
                       StripCase{"C:\\Setup\\", "C:\\Setup\\", ""},  // base as long as the name
-                      StripCase{"C:\\x.txt", "", "C:\\x.txt"}, StripCase{"", "C:\\Setup\\", ""}));
+                      StripCase{"C:\\x.txt", "", "C:\\x.txt"}, StripCase{"", "C:\\Setup\\", ""}),
+    [](const auto& info) { return test_names::Plain(info.param.name, info.param.base); });
 
 }  // namespace

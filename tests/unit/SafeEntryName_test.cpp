@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "tests/unit/win/CaseName.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -79,8 +79,10 @@ const NameCase kSafe[] = {
     {std::string(255, 'a'), true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Hostile, SafeEntryNameTest, ::testing::ValuesIn(kHostile));
-INSTANTIATE_TEST_SUITE_P(Safe, SafeEntryNameTest, ::testing::ValuesIn(kSafe));
+INSTANTIATE_TEST_SUITE_P(Hostile, SafeEntryNameTest, ::testing::ValuesIn(kHostile),
+                         test_names::PlainOf(&NameCase::name));
+INSTANTIATE_TEST_SUITE_P(Safe, SafeEntryNameTest, ::testing::ValuesIn(kSafe),
+                         test_names::PlainOf(&NameCase::name));
 
 TEST(SafeEntryName, LongClimbIsUnsafe) {
   std::string name;

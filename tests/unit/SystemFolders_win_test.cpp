@@ -13,6 +13,9 @@ struct FolderCase {
   std::function<std::string()> get;
 };
 
+// Printed as its name: the listing shows no raw bytes of the struct.
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+
 class WellKnownFolderTest : public ::testing::TestWithParam<FolderCase> {};
 
 TEST_P(WellKnownFolderTest, IsAnExistingFolderWithOneTrailingBackslash) {

@@ -2,6 +2,7 @@
 
 #include "rtl/Errors.h"
 #include "rtl/FileRoutines.h"
+#include "tests/support/CaseName.h"
 #include "tests/unit/support/TestSupport.h"
 
 namespace {
@@ -43,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"C:\\a.b\\file", "C:\\a.b", "C:\\a.b\\", "file", "C:\\a.b\\file"},
         PathCase{"C:x.tar.gz", "C:", "C:", "x.tar.gz", "C:x.tar"},
         PathCase{"\\\\server\\share", "\\\\server", "\\\\server\\", "share", "\\\\server\\share"},
-        PathCase{"C:\\A\\\\B", "C:\\A\\\\", "C:\\A\\\\", "B", "C:\\A\\\\B"}));
+        PathCase{"C:\\A\\\\B", "C:\\A\\\\", "C:\\A\\\\", "B", "C:\\A\\\\B"}),
+    test_names::PlainOf(&PathCase::path));
 
 class FileSystemTest : public ::testing::Test {
  protected:

@@ -6,6 +6,7 @@
 #include "rtl/Errors.h"
 #include "rtl/StringList.h"
 #include "rtl/TextRoutines.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"\n\nx", {"", "", "x"}}, SplitCase{"a\r\r\nb", {"a", "", "b"}},
                       SplitCase{std::string("one\r\ntw\0o\r\nthree", 16), {"one", "tw"}},
                       SplitCase{std::string("\0abc", 4), {}},
-                      SplitCase{" x = y \r\n", {" x = y "}}));
+                      SplitCase{" x = y \r\n", {" x = y "}}),
+    test_names::PlainOf(&SplitCase::text));
 
 TEST(StringList, IndexOutsideTheListIsAListError) {
   rtl::TStringList list;
@@ -89,6 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"name\r\nname=x", "name", "x"},  // a line without "=" never matches
                       ValueCase{"dir_install=a=b", "dir_install", "a=b"},
                       ValueCase{"other=1", "name", ""}, ValueCase{"=v", "", "v"},
-                      ValueCase{Ansi("ИМЯ=1"), Ansi("имя"), "1"}));
+                      ValueCase{Ansi("ИМЯ=1"), Ansi("имя"), "1"}),
+    [](const auto& info) { return test_names::Plain(info.param.key, info.param.text); });
 
 }  // namespace

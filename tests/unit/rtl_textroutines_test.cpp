@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "rtl/TextRoutines.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -33,7 +34,10 @@ struct ReplaceCase {
 };
 
 std::ostream& operator<<(std::ostream& os, const ReplaceCase& c) {
-  os << ::testing::PrintToString(std::string(c.s)) << " " << c.from << " -> " << c.to;
+  // Every text quoted: a bare trailing backslash would run into whatever follows it.
+  os << ::testing::PrintToString(std::string(c.s)) << " "
+     << ::testing::PrintToString(std::string(c.from)) << " -> "
+     << ::testing::PrintToString(std::string(c.to));
   return os;
 }
 
@@ -50,7 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplaceCase{"a/b/c", "/", "\\", "a\\b\\c"},
                       ReplaceCase{"aaa", "a", "aa", "aaaaaa"},  // inserted text not rescanned
                       ReplaceCase{"aaaa", "aa", "b", "bb"}, ReplaceCase{"abc", "", "x", "abc"},
-                      ReplaceCase{"", "a", "b", ""}));
+                      ReplaceCase{"", "a", "b", ""}),
+    [](const auto& info) {
+      return test_names::Plain(info.param.s, info.param.from, info.param.to);
+    });
 
 TEST(Cp1251, RoundTripsThroughUtf8) {
   const std::string ansi = Ansi("Установка  программы: ё, Ё, №");

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "tests/unit/win/CaseName.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -31,6 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TitleCase{"", ""},
                       // OEM (866) bytes of "УСТАНОВКА.EXE" become the ANSI (1251) "Установка".
                       TitleCase{"C:\\\x93\x91\x92\x80\x8D\x8E\x82\x8A\x80.EXE",
-                                "\xD3\xF1\xF2\xE0\xED\xEE\xE2\xEA\xE0"}));
+                                "\xD3\xF1\xF2\xE0\xED\xEE\xE2\xEA\xE0"}),
+    test_names::PlainOf(&TitleCase::programPath));
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "rtl/Errors.h"
-#include "tests/unit/win/CaseName.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -33,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DotCase{"a\r\n", "a\r\n"}, DotCase{"why?", "why?."}, DotCase{"key:", "key:."},
                       DotCase{"code 7", "code 7."}, DotCase{"a/", "a/."},
                       // A Cyrillic letter's code is above 127: as unsigned it gets the dot.
-                      DotCase{"\xC8\xE3\xF0\xE0", "\xC8\xE3\xF0\xE0."}));
+                      DotCase{"\xC8\xE3\xF0\xE0", "\xC8\xE3\xF0\xE0."}),
+    test_names::PlainOf(&DotCase::text));
 
 TEST(ErrorMessage, TakesOwnTextOutOfMemoryAndWhat) {
   EXPECT_EQ(forms::ErrorMessage(rtl::EFCreateError("Cannot create file C:\\x")),

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "tests/unit/win/CaseName.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -33,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MacroCase{"{cur}data", "D:\\Distr\\data"},
                       MacroCase{"{win}{temp}", "C:\\WINDOWS\\C:\\TEMP\\"},
                       MacroCase{"{name}\\{name}", "\xC8\xE3\xF0\xE0\\\xC8\xE3\xF0\xE0"},
-                      MacroCase{"a\\\\b\\..", "a\\\\b\\.."}, MacroCase{"{win", "{win"}));
+                      MacroCase{"a\\\\b\\..", "a\\\\b\\.."}, MacroCase{"{win", "{win"}),
+    test_names::PlainOf(&MacroCase::pattern));
 
 TEST(FolderMacros, NameHoldingALaterMacroIsExpandedByIt) {
   installer::TFolderMacroValues values = kValues;

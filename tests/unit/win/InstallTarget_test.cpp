@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "tests/unit/win/CaseName.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -40,6 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{"D:\\Games\\App\\x", "C:\\Games\\App\\", kOutside},
                       TargetCase{"", "C:\\Games\\App\\", kOutside},
                       TargetCase{"C:\\Games\\App\\" + std::string(300, 'x'), "C:\\Games\\App\\",
-                                 installer::TargetPlace::Unresolved}));
+                                 installer::TargetPlace::Unresolved}),
+    test_names::PlainOf(&TargetCase::target));
 
 }  // namespace

@@ -303,6 +303,11 @@ struct ChunkedCase {
   bool scrambled;
 };
 
+// Printed by its fields: the listing shows no raw bytes (padding included) of the struct.
+void PrintTo(const ChunkedCase& c, std::ostream* os) {
+  *os << "size " << c.size << (c.scrambled ? " scrambled" : " plain");
+}
+
 class ChunkedInstallTest : public InstallRunTest,
                            public ::testing::WithParamInterface<ChunkedCase> {};
 
