@@ -39,8 +39,8 @@ TEST(EntryNameRules, RefuseWhatTheInstallerWouldSkip) {
 }
 
 TEST(Printable, ShowsCodePage1251AsUtf8AndEscapesControls) {
-  EXPECT_EQ(mkdat::Printable("\xC8\xE3\xF0\xE0\\a\nb"),
-            "\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0\\a\\x0Ab");
+  EXPECT_EQ(mkdat::Printable("\xC8\xE3\xF0\xE0\\a\nb\r\t\x01\x7F"),
+            "\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0\\a\\nb\\r\\t\\x01\\x7F");
 }
 
 }  // namespace
