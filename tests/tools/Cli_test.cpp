@@ -121,7 +121,8 @@ TEST(Cli, PacksListsVerifiesAndExtracts) {
 TEST(Cli, QuietPackPrintsNothing) {
   TempTree t;
   t.Write("src/a", "a");
-  const Outcome o = Program(t, {"pack", t.Path("src"), "-o", t.Path("a.dat"), "-q", "--name", "A"});
+  const Outcome o = Program(t, {"pack", t.Path("src"), "-o", t.Path("a.dat"), "-q", "--name", "A",
+                                  "--dir-install", "{pfile}{name}"});
   EXPECT_EQ(o.code, 0);
   EXPECT_EQ(o.out + o.err, "");
 }
@@ -137,7 +138,7 @@ TEST(Cli, PackErrorsNameTheFileOnStderrAndLeaveNoArchive) {
   EXPECT_EQ(o.err, "mkdat: warning: " + t.Path("src/empty") +
                        ": folder without files, left out (the archive stores files only)\n"
                        "mkdat: " +
-                       bad + ": the name has a character that code page 1251 cannot represent\n");
+                       bad + ": the name's character U+65E5 '日' has no code page 1251 form\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(t.Root()), fs::directory_iterator()), 1);
 }
 

@@ -142,10 +142,11 @@ TEST_F(Pack, LeavesNoFileBehindOnFailure) {
   };
   const std::vector<Case> cases = {
       {"a name code page 1251 cannot hold",
-       [](const TempTree& t, PackRequest&) { t.Write("src/日本.txt", "x"); }, "cannot represent"},
+       [](const TempTree& t, PackRequest&) { t.Write("src/日本.txt", "x"); },
+       "character U+65E5 '日' has no code page 1251 form"},
       {"a flag code page 1251 cannot hold",
        [](const TempTree&, PackRequest& r) { r.name = "日本"; },
-       "--name: the text has a character that code page 1251 cannot represent"},
+       "--name: character U+65E5 '日' has no code page 1251 form"},
       {"the output folder is missing",
        [](const TempTree& t, PackRequest& r) { r.outputPath = t.Path("no/such/x.dat"); },
        "its folder does not exist"},

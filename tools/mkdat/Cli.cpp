@@ -109,6 +109,8 @@ int Pack(Arguments& a, std::ostream& out, std::ostream& err) {
       request.name = n;
     } else if (auto d = a.Value(arg, "--dir-install")) {
       request.dirInstall = d;
+    } else if (auto x = a.Value(arg, "--exclude")) {
+      request.excludes.push_back(*x);
     } else if (arg == "--scramble") {
       request.scramble = true;
     } else if (arg == "--follow-outside-links") {
