@@ -242,6 +242,21 @@ ArchiveReport InspectArchive(rtl::TStream& file) {
   return report;
 }
 
+void ReadEntryBytes(rtl::TStream& file, const ArchiveEntry& entry,
+                    const std::function<void(const uint8_t* bytes, size_t count)>& sink) {
+  std::vector<uint8_t> chunk(
+      static_cast<size_t>(std::min<int64_t>(entry.size, dat::kCopyChunkSize)));
+  file.SetPosition(entry.offset);
+  for (int64_t left = entry.size; left > 0;) {
+    const int64_t n = std::min<int64_t>(left, dat::kCopyChunkSize);
+    file.ReadBuffer(chunk.data(), n);
+    if (entry.Scrambled())
+      std::for_each(chunk.begin(), chunk.begin() + n, [](uint8_t& b) { b ^= dat::kScrambleKey; });
+    sink(chunk.data(), static_cast<size_t>(n));
+    left -= n;
+  }
+}
+
 std::string Describe(const Finding& finding) {
   std::string where;
   if (finding.entryIndex >= 0)

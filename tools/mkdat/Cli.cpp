@@ -11,6 +11,7 @@
 #include "tools/mkdat/Packer.h"
 #include "tools/mkdat/Platform.h"
 #include "tools/mkdat/ProgressLine.h"
+#include "tools/mkdat/Verify.h"
 
 #ifndef MKDAT_VERSION
 #define MKDAT_VERSION "0"
@@ -92,9 +93,11 @@ class Arguments {
   size_t next_ = 0;
 };
 
+// Control characters of names and paths are escaped, so that each message is one line.
 void PrintAll(std::ostream& err, const std::vector<std::string>& lines,
               const char* kind = nullptr) {
-  for (const std::string& line : lines) err << "mkdat: " << (kind ? kind : "") << line << "\n";
+  for (const std::string& line : lines)
+    err << "mkdat: " << (kind ? kind : "") << EscapeControls(line) << "\n";
 }
 
 int Pack(Arguments& a, std::ostream& out, std::ostream& err) {
@@ -157,8 +160,9 @@ bool Report(const std::string& archive, const ArchiveReport& report, bool withWa
             std::ostream& err) {
   for (const Finding& f : report.findings) {
     if (f.severity == Severity::Warning && !withWarnings) continue;
-    err << "mkdat: " << archive << ": " << (f.severity == Severity::Error ? "error: " : "warning: ")
-        << Describe(f) << "\n";
+    err << "mkdat: " << EscapeControls(archive) << ": "
+        << (f.severity == Severity::Error ? "error: " : "warning: ") << EscapeControls(Describe(f))
+        << "\n";
   }
   return report.HasErrors();
 }
@@ -177,16 +181,29 @@ int List(Arguments& a, std::ostream& out, std::ostream& err) {
 }
 
 int Verify(Arguments& a, std::ostream& out, std::ostream& err) {
-  const std::string archive = OneArchive(a, "verify");
-  const std::unique_ptr<rtl::TStream> file = OpenInput(archive);
-  const ArchiveReport report = InspectArchive(*file);
-  if (Report(archive, report, true, err)) {
-    err << "mkdat: " << archive << ": broken\n";
-    return kFailure;
+  VerifyRequest request;
+  std::optional<std::string> archive;
+  std::vector<std::string> excludes;
+  while (!a.Done()) {
+    const std::string arg = a.Next();
+    if (auto d = a.Value(arg, "--against")) {
+      request.against = d;
+    } else if (auto x = a.Value(arg, "--exclude")) {
+      excludes.push_back(*x);
+    } else if (!arg.empty() && arg[0] == '-') {
+      throw UsageError{"unknown option " + arg};
+    } else if (archive) {
+      throw UsageError{"verify takes one ARCHIVE"};
+    } else {
+      archive = arg;
+    }
   }
-  out << archive << ": OK, " << report.entries.size() << " entries, " << report.fileSize
-      << " bytes\n";
-  return kSuccess;
+  if (!archive) throw UsageError{"verify needs ARCHIVE"};
+  if (!excludes.empty() && !request.against) throw UsageError{"--exclude needs --against DIR"};
+  request.archive = *archive;
+  request.scan.followOutsideLinks = true;  // compare whatever the folder's links lead to
+  request.scan.excludes = ExcludeList(excludes);
+  return RunVerify(request, out, err);
 }
 
 int Extract(Arguments& a, std::ostream& out, std::ostream& err) {
@@ -233,7 +250,7 @@ int RunMkdat(const std::vector<std::string>& args, std::ostream& out, std::ostre
     err << "mkdat: " << e.text << " (see mkdat --help)\n";
     return kUsage;
   } catch (const rtl::Exception& e) {
-    err << "mkdat: " << e.Message() << "\n";
+    err << "mkdat: " << EscapeControls(e.Message()) << "\n";
     return kFailure;
   } catch (const std::exception& e) {
     err << "mkdat: " << e.what() << "\n";

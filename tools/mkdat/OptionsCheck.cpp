@@ -67,7 +67,7 @@ class Checker {
     installer::TFolderMacroValues values = TypicalFolders();
     values.DisplayName = displayName_;
     folder_ = installer::ExpandFolderMacros(dir, values);
-    if (!CheckMacros() && !CheckDrive()) return;
+    if (!CheckMacros() || !CheckDrive()) return;
     CheckParts();
     CheckLengths(entryNames);
   }
