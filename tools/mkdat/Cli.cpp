@@ -27,10 +27,10 @@ constexpr int kUsage = 2;
 
 constexpr char kHelp[] = R"(Usage:
   mkdat pack SOURCE_DIR -o OUT.dat [--name TEXT] [--dir-install TEMPLATE] [--scramble]
-             [--follow-outside-links] [-q]
+             [--exclude PATTERN]... [--follow-outside-links] [-q]
   mkdat list ARCHIVE
   mkdat extract ARCHIVE DIR
-  mkdat verify ARCHIVE
+  mkdat verify ARCHIVE [--against DIR [--exclude PATTERN]...]
   mkdat --help | --version
 
 pack      Packs every file under SOURCE_DIR into the data archive OUT.dat for Setup.exe.
@@ -46,12 +46,25 @@ pack      Packs every file under SOURCE_DIR into the data archive OUT.dat for Se
           page 1251 cannot represent or that Windows names cannot hold, a name the
           installer would skip (a device name such as aux.c, a part ending in a dot or a
           space), a name over 255 bytes, a file that cannot be read, a device, socket or
-          FIFO, more than 2 GiB of data. Symbolic links are followed when they lead to a
-          file or folder inside SOURCE_DIR; a link that leads outside it, nowhere, or back
-          into its own folder is an error. Warnings: empty folders cannot be stored and are
-          left out; of names that differ only in letter case the later one replaces the
-          other on Windows. The archive is written to OUT.dat.tmp-XXXXXX and renamed when
-          complete; on failure no file is left.
+          FIFO, more than 2 GiB of data, an archive file name that breaks the same rules.
+          Symbolic links are followed when they lead to a file or folder inside SOURCE_DIR;
+          a link that leads outside it, nowhere, or back into its own folder is an error.
+          The options are checked as the installer reads them: errors for a UTF-16 options
+          file, a macro in the wrong letter case ({PFILE}), a default folder without a
+          drive or with a name Windows cannot create (a display name holding : * ? " < > |
+          or a control character, or a device name, through {name}); warnings for a
+          missing or empty name or dir_install, a key with spaces ("name = X"), an unknown
+          macro ({product}), a display name holding / or \, and entries whose installed
+          path passes 259 characters under the default folder (with {pfile} as
+          C:\Program Files\, {win} as C:\WINDOWS\ and the like). Warnings also: empty
+          folders cannot be stored and are left out; of names that differ only in letter
+          case the later one replaces the other on Windows; an archive not named *.dat.
+          The archive is written to OUT.dat.tmp-XXXXXX and renamed when complete; on
+          failure no file is left.
+  --exclude PATTERN
+                leave out every file or folder whose name, or whose path relative to
+                SOURCE_DIR ("/"-separated), matches the glob PATTERN (* ? [...]; "*"
+                also matches "/"); excluded folders are not entered. Repeatable.
   --scramble    store every entry scrambled
   --follow-outside-links
                 follow symbolic links that lead outside SOURCE_DIR too
@@ -59,9 +72,14 @@ pack      Packs every file under SOURCE_DIR into the data archive OUT.dat for Se
 list      One line per entry: index, size, scrambled or plain, name.
 extract   Writes the entries beneath DIR with the installer's safety rules: unsafe names
           (absolute, "..", device names, ...) are skipped with a warning; nothing is
-          written outside DIR.
+          written outside DIR. Of a directory cut short, the entries read before the cut
+          are written, and the exit code is 1.
 verify    Checks the signature, the directory offset, every record and every entry's bytes
-          against the file; names what is wrong where. Exit code 1 when broken.
+          against the file; names what is wrong where (the first 20 findings, then a
+          count) and ends with a summary line. Exit code 1 when broken.
+  --against DIR compare every entry's bytes with the file of DIR it was packed from, and
+                name files missing on either side (exit code 1 on any difference);
+                options.setup.txt is made by pack and not compared. --exclude as for pack.
 
 Exit codes: 0 success, 1 failure, 2 bad command line.
 )";
