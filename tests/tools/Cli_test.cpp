@@ -81,7 +81,8 @@ TEST(Cli, BadCommandLinesExitWithTwoAndSayWhy) {
         Case{{"pack", "dir", "-o", "x", "--fast"},
              "mkdat: unknown option --fast (see mkdat --help)\n"},
         Case{{"verify"}, "mkdat: verify needs ARCHIVE (see mkdat --help)\n"},
-        Case{{"verify", "a.dat", "--against"}, "mkdat: --against needs a value (see mkdat --help)\n"},
+        Case{{"verify", "a.dat", "--against"},
+             "mkdat: --against needs a value (see mkdat --help)\n"},
         Case{{"verify", "a.dat", "--exclude", "x"},
              "mkdat: --exclude needs --against DIR (see mkdat --help)\n"},
         Case{{"pack", "dir", "-o", "x", "--exclude"},
@@ -127,7 +128,7 @@ TEST(Cli, QuietPackPrintsNothing) {
   TempTree t;
   t.Write("src/a", "a");
   const Outcome o = Program(t, {"pack", t.Path("src"), "-o", t.Path("a.dat"), "-q", "--name", "A",
-                                  "--dir-install", "{pfile}{name}"});
+                                "--dir-install", "{pfile}{name}"});
   EXPECT_EQ(o.code, 0);
   EXPECT_EQ(o.out + o.err, "");
 }
@@ -204,7 +205,8 @@ TEST(Cli, VerifyCapsItsFindingsAndEndsWithASummary) {
         << lines[i];
   EXPECT_EQ(lines[20], "mkdat: " + archive + ": ... and 10 more (10 errors, 0 warnings)");
   EXPECT_EQ(lines[21], "mkdat: " + archive + ": broken, 31 entries, " +
-                           std::to_string(fs::file_size(archive)) + " bytes, 30 errors, 0 warnings");
+                           std::to_string(fs::file_size(archive)) +
+                           " bytes, 30 errors, 0 warnings");
 }
 
 class VerifyAgainst : public ::testing::Test {
@@ -254,9 +256,9 @@ TEST_F(VerifyAgainst, CatchesAFlippedPayloadByte) {
   EXPECT_EQ(o.code, 1);
   EXPECT_EQ(o.out, "");
   EXPECT_NE(o.err.find(": error: entry 2 (record at byte "), std::string::npos) << o.err;
-  EXPECT_NE(o.err.find("\"docs\\b.txt\" differs from " + t.Path("src/docs/b.txt") +
-                       " at byte 2999\n"),
-            std::string::npos)
+  EXPECT_NE(
+      o.err.find("\"docs\\b.txt\" differs from " + t.Path("src/docs/b.txt") + " at byte 2999\n"),
+      std::string::npos)
       << o.err;
   EXPECT_NE(o.err.find(": differs, 3 entries, "), std::string::npos) << o.err;
   EXPECT_NE(o.err.find("1 same, 1 different, 0 missing"), std::string::npos) << o.err;
@@ -272,8 +274,7 @@ TEST_F(VerifyAgainst, NamesFilesMissingOnEitherSideAndOtherSizes) {
   const Outcome o = Program(t, {"verify", archive, "--against", t.Path("src")});
   EXPECT_EQ(o.code, 1);
   EXPECT_NE(o.err.find("\"a.txt\" is not in " + t.Path("src")), std::string::npos) << o.err;
-  EXPECT_NE(o.err.find("\"docs\\b.txt\" has 3000 bytes, " + t.Path("src/docs/b.txt") +
-                       " has 5"),
+  EXPECT_NE(o.err.find("\"docs\\b.txt\" has 3000 bytes, " + t.Path("src/docs/b.txt") + " has 5"),
             std::string::npos)
       << o.err;
   EXPECT_NE(o.err.find(t.Path("src/new.txt") + ": in the folder, not in the archive"),

@@ -35,12 +35,12 @@ INSTANTIATE_TEST_SUITE_P(
                       GlobCase{"a?c", "ac", false}, GlobCase{"a*b*c", "aXbYbZc", true},
                       GlobCase{"a*b*c", "aXbYbZ", false},
                       GlobCase{"*", "docs/man", true},  // "*" also matches "/"
-                      GlobCase{"docs/*.gz", "docs/sub/x.gz", true},
-                      GlobCase{"[abc]x", "bx", true}, GlobCase{"[abc]x", "dx", false},
-                      GlobCase{"[!abc]x", "dx", true}, GlobCase{"[^abc]x", "ax", false},
-                      GlobCase{"[a-c]", "b", true}, GlobCase{"[a-c]", "d", false},
-                      GlobCase{"[]]", "]", true}, GlobCase{"[a", "[a", true},
-                      GlobCase{"\\*", "*", true}, GlobCase{"\\*", "a", false},
+                      GlobCase{"docs/*.gz", "docs/sub/x.gz", true}, GlobCase{"[abc]x", "bx", true},
+                      GlobCase{"[abc]x", "dx", false}, GlobCase{"[!abc]x", "dx", true},
+                      GlobCase{"[^abc]x", "ax", false}, GlobCase{"[a-c]", "b", true},
+                      GlobCase{"[a-c]", "d", false}, GlobCase{"[]]", "]", true},
+                      GlobCase{"[a", "[a", true}, GlobCase{"\\*", "*", true},
+                      GlobCase{"\\*", "a", false},
                       GlobCase{"Makefile", "makefile", false},  // case-sensitive, as tar
                       GlobCase{"?.txt", "ж.txt", true},         // one UTF-8 character
                       GlobCase{"[жз].txt", "з.txt", true}, GlobCase{"*:*", "ls.1:x", true}));

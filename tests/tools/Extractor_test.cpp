@@ -98,8 +98,9 @@ TEST_F(Extract, RecoversTheEntriesReadBeforeACutInTheDirectory) {
     EXPECT_NE(errors[0].find("entry 2 (record at byte "), std::string::npos) << errors[0];
     EXPECT_NE(errors[0].find("the record is cut short"), std::string::npos) << errors[0];
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings[0].find("the directory is cut: extracting the 2 entries read before the cut"),
-              std::string::npos);
+    EXPECT_NE(
+        warnings[0].find("the directory is cut: extracting the 2 entries read before the cut"),
+        std::string::npos);
     EXPECT_EQ(ReadFile(dest + "/a.txt"), "alpha");
     EXPECT_EQ(ReadFile(dest + "/sub/b.txt"), "beta");
     EXPECT_FALSE(fs::exists(dest + "/c.txt"));

@@ -74,8 +74,9 @@ TEST(BuildOptionsErrors, UnrepresentableUtf8FileIsRefused) {
     BuildOptionsResource(none, std::string("name=\xE6\x97\xA5\xE6\x9C\xAC"));
     ADD_FAILURE() << "accepted";
   } catch (const rtl::Exception& e) {
-    EXPECT_EQ(e.Message(), "options.setup.txt: UTF-8 text whose character U+65E5 '\xE6\x97\xA5' "
-                           "has no code page 1251 form");
+    EXPECT_EQ(e.Message(),
+              "options.setup.txt: UTF-8 text whose character U+65E5 '\xE6\x97\xA5' "
+              "has no code page 1251 form");
   }
 }
 

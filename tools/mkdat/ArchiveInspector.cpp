@@ -200,9 +200,9 @@ class Inspector {
     for (const ArchiveEntry& e : report_.entries) {
       const std::string shown = "\"" + Printable(e.name) + "\"";
       if (const EntryNameCheck check = CheckEntryName(e.name); check.fault != EntryNameFault::None)
-        Entry(Severity::Warning, e,
-              "the installer does not write the unsafe name " + shown + ": " +
-                  DescribeFault(check));
+        Entry(
+            Severity::Warning, e,
+            "the installer does not write the unsafe name " + shown + ": " + DescribeFault(check));
       if (const auto it = lastWithName.find(e.name); it != lastWithName.end())
         Entry(Severity::Warning, e,
               "has the same name as entry " + std::to_string(it->second) + " " + shown +

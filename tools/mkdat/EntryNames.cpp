@@ -41,13 +41,20 @@ std::string ProblemWithPart(const std::string& ansiPart) {
 
 std::string DescribeFault(const EntryNameCheck& check) {
   switch (check.fault) {
-    case EntryNameFault::None: return "";
-    case EntryNameFault::Empty: return "empty name";
-    case EntryNameFault::Absolute: return "absolute name (it begins with a separator)";
-    case EntryNameFault::Colon: return "character ':' (a drive or a data stream)";
-    case EntryNameFault::Control: return "control character " + ShownCharacter(check.ch);
-    case EntryNameFault::DotDot: return "part \"..\" (it leads out of the install folder)";
-    case EntryNameFault::TrailingDot: return "part " + Quoted(check.part) + " ending in a dot";
+    case EntryNameFault::None:
+      return "";
+    case EntryNameFault::Empty:
+      return "empty name";
+    case EntryNameFault::Absolute:
+      return "absolute name (it begins with a separator)";
+    case EntryNameFault::Colon:
+      return "character ':' (a drive or a data stream)";
+    case EntryNameFault::Control:
+      return "control character " + ShownCharacter(check.ch);
+    case EntryNameFault::DotDot:
+      return "part \"..\" (it leads out of the install folder)";
+    case EntryNameFault::TrailingDot:
+      return "part " + Quoted(check.part) + " ending in a dot";
     case EntryNameFault::TrailingSpace:
       return "part " + Quoted(check.part) + " ending in a space";
     case EntryNameFault::DeviceName:

@@ -33,8 +33,8 @@ struct Macro {
 
 std::vector<Macro> Macros() {
   const installer::TFolderMacroValues& v = TypicalFolders();
-  return {{"{win}", v.WindowsDir},       {"{temp}", v.TempDir}, {"{cur}", v.ExeDir},
-          {"{sys}", v.SystemDir},        {"{name}", ""},        {"{pfile}", "C:\\Program Files\\"}};
+  return {{"{win}", v.WindowsDir}, {"{temp}", v.TempDir}, {"{cur}", v.ExeDir},
+          {"{sys}", v.SystemDir},  {"{name}", ""},        {"{pfile}", "C:\\Program Files\\"}};
 }
 
 std::string Shown(const std::string& ansi) { return "\"" + Printable(ansi) + "\""; }
@@ -57,11 +57,14 @@ class Checker {
     const std::string name = lines_.Values("name");
     const std::string dir = lines_.Values("dir_install");
     if (name.empty())
-      Warn("name is missing or empty: the window's caption (and {name}) will be the data "
-           "file's name " + Shown(dataName_));
+      Warn(
+          "name is missing or empty: the window's caption (and {name}) will be the data "
+          "file's name " +
+          Shown(dataName_));
     if (dir.empty())
-      Warn("dir_install is missing or empty: the default folder is the installer's own folder, "
-           "where Setup.exe lies");
+      Warn(
+          "dir_install is missing or empty: the default folder is the installer's own folder, "
+          "where Setup.exe lies");
     displayName_ = name.empty() ? dataName_ : name;
     template_ = dir;
     installer::TFolderMacroValues values = TypicalFolders();
@@ -91,8 +94,8 @@ class Checker {
             firstLine[known] = i + 1;
         } else if (rtl::AnsiSameText(Trimmed(key), known)) {
           Warn(where + ": its key is " + Shown(key) + " with the spaces, so the installer does " +
-               "not read it as " + known + " (write " + known + "=" + Printable(Trimmed(line.substr(eq + 1))) +
-               ")");
+               "not read it as " + known + " (write " + known + "=" +
+               Printable(Trimmed(line.substr(eq + 1))) + ")");
         }
       }
     }
@@ -107,9 +110,9 @@ class Checker {
       const size_t close = folder_.find('}', open);
       if (close == std::string::npos) break;
       const std::string word = folder_.substr(open, close - open + 1);
-      if (word.size() < 3 || word.find_first_not_of(
-                                 "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_", 1) !=
-                                 word.size() - 1)
+      if (word.size() < 3 ||
+          word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_", 1) !=
+              word.size() - 1)
         continue;
       const std::string lower = rtl::AnsiLowerCase(word);
       bool known = false;
@@ -130,10 +133,9 @@ class Checker {
 
   // Returns false (after an error) when the folder has no drive and is no network path.
   bool CheckDrive() {
-    const bool drive = folder_.size() >= 3 && folder_[1] == ':' &&
-                       (folder_[2] == '\\' || folder_[2] == '/') &&
-                       ((folder_[0] >= 'A' && folder_[0] <= 'Z') ||
-                        (folder_[0] >= 'a' && folder_[0] <= 'z'));
+    const bool drive =
+        folder_.size() >= 3 && folder_[1] == ':' && (folder_[2] == '\\' || folder_[2] == '/') &&
+        ((folder_[0] >= 'A' && folder_[0] <= 'Z') || (folder_[0] >= 'a' && folder_[0] <= 'z'));
     const bool network = folder_.compare(0, 2, "\\\\") == 0;
     if (drive || network) return true;
     Error("the default folder " + Shown(folder_) + Typical() +
@@ -148,7 +150,8 @@ class Checker {
     size_t start = 3;
     if (folder_[1] != ':') {
       const size_t server = folder_.find_first_of("\\/", 2);
-      const size_t share = server == std::string::npos ? server : folder_.find_first_of("\\/", server + 1);
+      const size_t share =
+          server == std::string::npos ? server : folder_.find_first_of("\\/", server + 1);
       if (share == std::string::npos) return;
       start = share + 1;
     }
@@ -170,9 +173,9 @@ class Checker {
   void CheckPart(const std::string& part, bool usesName) {
     if (part.empty() || part == "." || part == "..") return;
     const bool fromName = usesName && displayName_.find(part) != std::string::npos;
-    const std::string where = fromName ? "the display name " + Shown(displayName_) +
-                                             " (through {name}, a folder name)"
-                                       : "the default folder " + Shown(folder_);
+    const std::string where =
+        fromName ? "the display name " + Shown(displayName_) + " (through {name}, a folder name)"
+                 : "the default folder " + Shown(folder_);
     for (char ch : part) {
       const auto c = static_cast<unsigned char>(ch);
       bool forbidden = c < 0x20;

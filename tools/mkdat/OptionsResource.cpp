@@ -69,7 +69,8 @@ std::string OptionsFileAsAnsi(const std::string& bytes) {
     throw rtl::Exception(std::string(kOptionsName) + ": UTF-16 text (byte-order mark " +
                          (bytes[0] == '\xFF' ? "FF FE" : "FE FF") +
                          "); the installer reads code page 1251 text and stops at its first NUL "
-                         "byte" + kResave);
+                         "byte" +
+                         kResave);
   if (const size_t nul = bytes.find('\0'); nul != std::string::npos)
     throw rtl::Exception(std::string(kOptionsName) + ": NUL byte at position " +
                          std::to_string(nul) +

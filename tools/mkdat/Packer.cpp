@@ -5,8 +5,8 @@
 
 #include "archive/DatFormat.h"
 #include "archive/DatWriter.h"
-#include "tools/mkdat/EntryNames.h"
 #include "rtl/TextRoutines.h"
+#include "tools/mkdat/EntryNames.h"
 #include "tools/mkdat/OptionsCheck.h"
 #include "tools/mkdat/OptionsResource.h"
 #include "tools/mkdat/Platform.h"

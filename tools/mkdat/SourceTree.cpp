@@ -85,8 +85,7 @@ class TreeWalker {
       return Problem(path, "a device, socket or FIFO; only files and folders can be packed");
 
     std::string ansi;
-    if (!NativeToAnsi(name, ansi))
-      return Problem(path, "the name's " + WhyNotCp1251(name));
+    if (!NativeToAnsi(name, ansi)) return Problem(path, "the name's " + WhyNotCp1251(name));
     if (const std::string why = ProblemWithPart(ansi); !why.empty()) return Problem(path, why);
     const std::string stored = storedPrefix.empty() ? ansi : storedPrefix + "\\" + ansi;
 

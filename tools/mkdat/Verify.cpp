@@ -18,8 +18,8 @@ std::string Count(size_t n, const char* one, const char* many) {
 }
 
 size_t CountOf(const std::vector<Finding>& findings, Severity severity) {
-  return static_cast<size_t>(std::count_if(findings.begin(), findings.end(),
-                                           [&](const Finding& f) { return f.severity == severity; }));
+  return static_cast<size_t>(std::count_if(
+      findings.begin(), findings.end(), [&](const Finding& f) { return f.severity == severity; }));
 }
 
 void PrintFindings(const std::string& archive, const std::vector<Finding>& findings,
@@ -53,8 +53,10 @@ int RunVerify(const VerifyRequest& request, std::ostream& out, std::ostream& err
   const size_t errors = CountOf(findings, Severity::Error);
   const bool broken = report.HasErrors();
   std::string summary = EscapeControls(request.archive) + ": " +
-                        (broken ? "broken" : errors > 0 ? "differs" : "OK") + ", " +
-                        Count(report.entries.size(), "entry", "entries") + ", " +
+                        (broken       ? "broken"
+                         : errors > 0 ? "differs"
+                                      : "OK") +
+                        ", " + Count(report.entries.size(), "entry", "entries") + ", " +
                         std::to_string(report.fileSize) + " bytes, " +
                         Count(errors, "error", "errors") + ", " +
                         Count(CountOf(findings, Severity::Warning), "warning", "warnings");
