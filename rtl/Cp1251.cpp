@@ -61,8 +61,12 @@ void AppendUtf8(uint32_t cp, std::string& out) {
 
 }  // namespace
 
-bool Utf8ToCp1251(const std::string& utf8, std::string& out) {
+bool Utf8ToCp1251(const std::string& utf8, std::string& out, Utf8Stop* stop) {
   out.clear();
+  const auto fail = [&](size_t at, uint32_t cp) {
+    if (stop) *stop = Utf8Stop{at, cp};
+    return false;
+  };
   size_t i = 0;
   while (i < utf8.size()) {
     const auto lead = static_cast<uint8_t>(utf8[i]);
@@ -80,24 +84,30 @@ bool Utf8ToCp1251(const std::string& utf8, std::string& out) {
       cp = lead & 0x07u;
       extra = 3;
     } else {
-      return false;
+      return fail(i, Utf8Stop::kMalformed);
     }
-    if (i + static_cast<size_t>(extra) >= utf8.size() && extra > 0) return false;  // cut short
+    if (i + static_cast<size_t>(extra) >= utf8.size() && extra > 0)  // cut short
+      return fail(i, Utf8Stop::kMalformed);
     for (int k = 1; k <= extra; ++k) {
       const auto cont = static_cast<uint8_t>(utf8[i + static_cast<size_t>(k)]);
-      if ((cont & 0xC0) != 0x80) return false;
+      if ((cont & 0xC0) != 0x80) return fail(i, Utf8Stop::kMalformed);
       cp = (cp << 6) | (cont & 0x3Fu);
     }
     // Overlong forms (C0 AF for "/") and UTF-16 surrogates are malformed: accepting them
     // would let a name smuggle a separator past a check made on the UTF-8 text.
     static constexpr uint32_t kSmallestOfLength[4] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kSmallestOfLength[extra] || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    if (cp < kSmallestOfLength[extra] || (cp >= 0xD800 && cp <= 0xDFFF))
+      return fail(i, Utf8Stop::kMalformed);
     uint8_t b = 0;
-    if (!FromUnicode(cp, b)) return false;
+    if (!FromUnicode(cp, b)) return fail(i, cp);
     out += static_cast<char>(b);
     i += static_cast<size_t>(extra) + 1;
   }
   return true;
+}
+
+bool Utf8ToCp1251(const std::string& utf8, std::string& out) {
+  return Utf8ToCp1251(utf8, out, nullptr);
 }
 
 std::string Cp1251ToUtf8(const std::string& ansi) {

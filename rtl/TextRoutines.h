@@ -1,6 +1,8 @@
 // Text routines on single-byte ANSI (code page 1251) texts.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace rtl {
@@ -19,6 +21,14 @@ std::string StringReplaceAll(const std::string& s, const std::string& from, cons
 // Utf8ToCp1251 returns false when a character has no code page 1251 form (or the UTF-8 is
 // malformed); out then holds nothing useful.
 bool Utf8ToCp1251(const std::string& utf8, std::string& out);
+// Where a failed conversion stopped: the byte offset of the character, and the character,
+// or kMalformed for bytes that are no (shortest, non-surrogate) UTF-8 form.
+struct Utf8Stop {
+  static constexpr uint32_t kMalformed = 0xFFFFFFFFu;
+  size_t at = 0;
+  uint32_t codePoint = kMalformed;
+};
+bool Utf8ToCp1251(const std::string& utf8, std::string& out, Utf8Stop* stop);
 std::string Cp1251ToUtf8(const std::string& ansi);
 
 }  // namespace rtl

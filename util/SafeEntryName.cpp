@@ -11,40 +11,69 @@ std::string AsciiUpper(std::string s) {
   return s;
 }
 
-// The system resolves these names to devices in every folder, whatever follows the first
-// dot; trailing spaces before the dot are ignored as well.
-bool IsReservedDeviceName(const std::string& part) {
+// The device that part names, or "". The system resolves these names to devices in every
+// folder, whatever follows the first dot; trailing spaces before the dot are ignored as well.
+std::string ReservedDeviceName(const std::string& part) {
   std::string base = part.substr(0, part.find('.'));
   while (!base.empty() && base.back() == ' ') base.pop_back();
   base = AsciiUpper(base);
   if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" ||
       base == "CONOUT$")
-    return true;
-  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-         base[3] >= '1' && base[3] <= '9';
+    return base;
+  const bool numbered = base.size() == 4 &&
+                        (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+                        base[3] >= '1' && base[3] <= '9';
+  return numbered ? base : std::string();
 }
 
-bool IsSafePart(const std::string& part) {
-  if (part == "..") return false;
-  if (!part.empty() && (part.back() == '.' || part.back() == ' ')) return false;
-  return !IsReservedDeviceName(part);
+EntryNameCheck CheckPart(const std::string& part) {
+  EntryNameCheck check;
+  check.part = part;
+  if (part == "..") {
+    check.fault = EntryNameFault::DotDot;
+  } else if (!part.empty() && part.back() == '.') {
+    check.fault = EntryNameFault::TrailingDot;
+  } else if (!part.empty() && part.back() == ' ') {
+    check.fault = EntryNameFault::TrailingSpace;
+  } else {
+    check.device = ReservedDeviceName(part);
+    if (!check.device.empty()) check.fault = EntryNameFault::DeviceName;
+  }
+  return check;
 }
 
 }  // namespace
 
-bool IsSafeEntryName(const std::string& name) {
-  if (name.empty() || IsSeparator(name[0])) return false;
+EntryNameCheck CheckEntryName(const std::string& name) {
+  EntryNameCheck check;
+  if (name.empty()) {
+    check.fault = EntryNameFault::Empty;
+    return check;
+  }
+  if (IsSeparator(name[0])) {
+    check.fault = EntryNameFault::Absolute;
+    return check;
+  }
   for (char c : name) {
-    if (c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
+    if (c == ':' || static_cast<unsigned char>(c) < 0x20) {
+      check.fault = c == ':' ? EntryNameFault::Colon : EntryNameFault::Control;
+      check.ch = c;
+      return check;
+    }
   }
   std::string part;
   for (char c : name) {
     if (IsSeparator(c)) {
-      if (!IsSafePart(part)) return false;
+      check = CheckPart(part);
+      if (check.fault != EntryNameFault::None) return check;
       part.clear();
     } else {
       part += c;
     }
   }
-  return IsSafePart(part);
+  return CheckPart(part);
+}
+
+bool IsSafeEntryName(const std::string& name) {
+  return CheckEntryName(name).fault == EntryNameFault::None;
 }

@@ -19,3 +19,26 @@
 //    CONIN$, CONOUT$), in any letter case, with or without an extension.
 // Length is not limited here: the file system refuses what it cannot hold.
 bool IsSafeEntryName(const std::string& name);
+
+// Which of the rules above a name breaks, for tools that explain a refusal.
+enum class EntryNameFault {
+  None,
+  Empty,
+  Absolute,       // leading backslash or slash
+  Colon,          // ch is ':'
+  Control,        // ch is the control character
+  DotDot,         // part is ".."
+  TrailingDot,    // part ends in a dot
+  TrailingSpace,  // part ends in a space
+  DeviceName,     // part names the device `device` (upper case: CON, COM1, ...)
+};
+
+struct EntryNameCheck {
+  EntryNameFault fault = EntryNameFault::None;
+  char ch = 0;
+  std::string part;
+  std::string device;
+};
+
+// The first rule that name breaks, scanning as IsSafeEntryName does.
+EntryNameCheck CheckEntryName(const std::string& name);

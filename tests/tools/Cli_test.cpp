@@ -81,6 +81,12 @@ TEST(Cli, BadCommandLinesExitWithTwoAndSayWhy) {
         Case{{"pack", "dir", "-o", "x", "--fast"},
              "mkdat: unknown option --fast (see mkdat --help)\n"},
         Case{{"verify"}, "mkdat: verify needs ARCHIVE (see mkdat --help)\n"},
+        Case{{"verify", "a.dat", "--against"},
+             "mkdat: --against needs a value (see mkdat --help)\n"},
+        Case{{"verify", "a.dat", "--exclude", "x"},
+             "mkdat: --exclude needs --against DIR (see mkdat --help)\n"},
+        Case{{"pack", "dir", "-o", "x", "--exclude"},
+             "mkdat: --exclude needs a value (see mkdat --help)\n"},
         Case{{"extract", "a.dat"}, "mkdat: extract needs ARCHIVE and DIR (see mkdat --help)\n"}}) {
     const Outcome o = InProcess(c.args);
     EXPECT_EQ(o.code, 2) << ::testing::PrintToString(c.args);
@@ -110,8 +116,8 @@ TEST(Cli, PacksListsVerifiesAndExtracts) {
 
   const Outcome verify = Program(t, {"verify", archive});
   EXPECT_EQ(verify.code, 0);
-  EXPECT_EQ(verify.out,
-            archive + ": OK, 3 entries, " + std::to_string(fs::file_size(archive)) + " bytes\n");
+  EXPECT_EQ(verify.out, archive + ": OK, 3 entries, " + std::to_string(fs::file_size(archive)) +
+                            " bytes, 0 errors, 0 warnings\n");
 
   const Outcome extract = Program(t, {"extract", archive, t.Path("x")});
   EXPECT_EQ(extract.code, 0) << extract.err;
@@ -121,7 +127,8 @@ TEST(Cli, PacksListsVerifiesAndExtracts) {
 TEST(Cli, QuietPackPrintsNothing) {
   TempTree t;
   t.Write("src/a", "a");
-  const Outcome o = Program(t, {"pack", t.Path("src"), "-o", t.Path("a.dat"), "-q", "--name", "A"});
+  const Outcome o = Program(t, {"pack", t.Path("src"), "-o", t.Path("a.dat"), "-q", "--name", "A",
+                                "--dir-install", "{pfile}{name}"});
   EXPECT_EQ(o.code, 0);
   EXPECT_EQ(o.out + o.err, "");
 }
@@ -137,7 +144,7 @@ TEST(Cli, PackErrorsNameTheFileOnStderrAndLeaveNoArchive) {
   EXPECT_EQ(o.err, "mkdat: warning: " + t.Path("src/empty") +
                        ": folder without files, left out (the archive stores files only)\n"
                        "mkdat: " +
-                       bad + ": the name has a character that code page 1251 cannot represent\n");
+                       bad + ": the name's character U+65E5 '日' has no code page 1251 form\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(t.Root()), fs::directory_iterator()), 1);
 }
 
@@ -172,10 +179,147 @@ TEST(Cli, VerifyExitsWithOneAndSaysWhereTheArchiveIsBroken) {
                        std::to_string(second) +
                        "): the record is cut short: it needs 11 bytes, the file ends after 7\n"
                        "mkdat: " +
-                       archive + ": broken\n");
+                       archive + ": broken, 1 entry, " + std::to_string(good.size() - 4) +
+                       " bytes, 1 error, 0 warnings\n");
   const Outcome list = Program(t, {"list", archive});
   EXPECT_EQ(list.code, 1);
   EXPECT_EQ(list.out, "    0            6 plain     options.setup.txt\n");
+}
+
+TEST(Cli, VerifyCapsItsFindingsAndEndsWithASummary) {
+  TempTree t;
+  // 30 entries whose size is 2^31 or more: an error each.
+  std::string records = dat::EncodeRecord("options.setup.txt", 0, 15, 0);
+  for (int i = 0; i < 30; ++i)
+    records += dat::EncodeRecord("f" + std::to_string(i), int64_t{1} << 31, 15, 0);
+  const std::string archive = t.Write("many.dat", dat::EncodeHeader(15) + records);
+  const Outcome o = Program(t, {"verify", archive});
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.out, "");
+  std::vector<std::string> lines;
+  std::istringstream in(o.err);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 22u) << o.err;
+  for (size_t i = 0; i < 20; ++i)
+    EXPECT_NE(lines[i].find(": error: entry " + std::to_string(i + 1) + " "), std::string::npos)
+        << lines[i];
+  EXPECT_EQ(lines[20], "mkdat: " + archive + ": ... and 10 more (10 errors, 0 warnings)");
+  EXPECT_EQ(lines[21], "mkdat: " + archive + ": broken, 31 entries, " +
+                           std::to_string(fs::file_size(archive)) +
+                           " bytes, 30 errors, 0 warnings");
+}
+
+class VerifyAgainst : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    t.Write("src/a.txt", "alpha");
+    t.Write("src/docs/b.txt", std::string(3000, 'b'));
+    t.Write("src/Options.Setup.txt", "name=A\ndir_install={pfile}{name}\n");
+  }
+  Outcome PackAndVerify(const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {"pack", t.Path("src"), "-o", archive, "-q", "--scramble"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const Outcome pack = Program(t, args);
+    EXPECT_EQ(pack.code, 0) << pack.err;
+    return Program(t, {"verify", archive, "--against", t.Path("src")});
+  }
+  // Flips one stored byte of the entry's payload, found by its place in the archive.
+  void FlipPayloadByte(const std::string& entry, size_t at) {
+    std::string bytes = ReadFile(archive);
+    const size_t record = bytes.rfind(entry);
+    ASSERT_NE(record, std::string::npos);
+    const size_t offsetAt = record + entry.size() + 4;
+    uint32_t offset = 0;
+    for (int i = 3; i >= 0; --i)
+      offset = (offset << 8) | static_cast<uint8_t>(bytes[offsetAt + static_cast<size_t>(i)]);
+    bytes[offset + at] = static_cast<char>(bytes[offset + at] ^ 0x01);
+    t.Write("game.dat", bytes);
+  }
+  TempTree t;
+  std::string archive = t.Path("game.dat");
+};
+
+TEST_F(VerifyAgainst, SaysTheSameFolderMatches) {
+  const Outcome o = PackAndVerify();
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  // The options resource is made by mkdat (converted, CR LF), so it is not compared.
+  EXPECT_EQ(o.out, archive + ": OK, 3 entries, " + std::to_string(fs::file_size(archive)) +
+                       " bytes, 0 errors, 0 warnings; against " + t.Path("src") +
+                       ": 2 same, 0 different, 0 missing from the folder, 0 not in the archive\n");
+}
+
+TEST_F(VerifyAgainst, CatchesAFlippedPayloadByte) {
+  PackAndVerify();
+  FlipPayloadByte("docs\\b.txt", 2999);
+  const Outcome o = Program(t, {"verify", archive, "--against", t.Path("src")});
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_NE(o.err.find(": error: entry 2 (record at byte "), std::string::npos) << o.err;
+  EXPECT_NE(
+      o.err.find("\"docs\\b.txt\" differs from " + t.Path("src/docs/b.txt") + " at byte 2999\n"),
+      std::string::npos)
+      << o.err;
+  EXPECT_NE(o.err.find(": differs, 3 entries, "), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("1 same, 1 different, 0 missing"), std::string::npos) << o.err;
+  // Without a folder the archive is sound: the format has no checksum.
+  EXPECT_EQ(Program(t, {"verify", archive}).code, 0);
+}
+
+TEST_F(VerifyAgainst, NamesFilesMissingOnEitherSideAndOtherSizes) {
+  PackAndVerify();
+  fs::remove(t.Path("src/a.txt"));
+  t.Write("src/new.txt", "n");
+  t.Write("src/docs/b.txt", "short");
+  const Outcome o = Program(t, {"verify", archive, "--against", t.Path("src")});
+  EXPECT_EQ(o.code, 1);
+  EXPECT_NE(o.err.find("\"a.txt\" is not in " + t.Path("src")), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("\"docs\\b.txt\" has 3000 bytes, " + t.Path("src/docs/b.txt") + " has 5"),
+            std::string::npos)
+      << o.err;
+  EXPECT_NE(o.err.find(t.Path("src/new.txt") + ": in the folder, not in the archive"),
+            std::string::npos)
+      << o.err;
+  EXPECT_NE(o.err.find("0 same, 1 different, 1 missing from the folder, 1 not in the archive"),
+            std::string::npos)
+      << o.err;
+}
+
+TEST_F(VerifyAgainst, ReadsTheFolderWithTheSameExcludes) {
+  t.Write("src/cache/x.tmp", "x");
+  PackAndVerify({"--exclude", "cache"});
+  EXPECT_EQ(Program(t, {"verify", archive, "--against", t.Path("src")}).code, 1);
+  const Outcome o =
+      Program(t, {"verify", archive, "--against", t.Path("src"), "--exclude", "cache"});
+  EXPECT_EQ(o.code, 0) << o.err;
+}
+
+TEST(Cli, ExtractOfACutDirectoryRecoversWhatItCanAndFails) {
+  TempTree t;
+  const std::string good = dat::BuildArchive(
+      {{"options.setup.txt", "name=x", false}, {"a.txt", "abc", false}, {"b.txt", "b", false}});
+  const std::string archive = t.Write("cut.dat", good.substr(0, good.size() - 3));
+  const Outcome o = Program(t, {"extract", archive, t.Path("x")});
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.out, t.Path("x") + ": 2 files written, 0 skipped\n");
+  EXPECT_EQ(ReadFile(t.Path("x/a.txt")), "abc");
+  EXPECT_FALSE(fs::exists(t.Path("x/b.txt")));
+  EXPECT_NE(o.err.find("the record is cut short"), std::string::npos) << o.err;
+}
+
+TEST(Cli, MessagesEscapeControlCharactersAndStayOneLinePerProblem) {
+  TempTree t;
+  t.Write("src/ok.txt", "x");
+  t.Write("src/two\nlines.txt", "x");
+  t.Write("src/bell\x07.txt", "x");
+  const Outcome o = Program(t, {"pack", t.Path("src"), "-o", t.Path("out.dat"), "--name", "A",
+                                "--dir-install", "{pfile}{name}"});
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.err, "mkdat: " + t.Path("src/bell\\x07.txt") +
+                       ": control character \\x07: Windows names cannot hold one\n"
+                       "mkdat: " +
+                       t.Path("src/two\\nlines.txt") +
+                       ": control character \\n: Windows names cannot hold one\n");
 }
 
 TEST(Cli, MissingArchiveIsAnError) {

@@ -83,11 +83,37 @@ TEST_F(Extract, ReportsAnEntryWhoseBytesAreNotInTheFile) {
   EXPECT_FALSE(fs::exists(dest + "/gone.txt"));
 }
 
-TEST_F(Extract, WritesNothingFromABrokenDirectory) {
-  const std::string archive = dat::BuildArchive({{"a.txt", "a", false}, {"b.txt", "b", false}});
-  RunBytes(archive.substr(0, archive.size() - 1));
+TEST_F(Extract, RecoversTheEntriesReadBeforeACutInTheDirectory) {
+  const std::string archive = dat::BuildArchive(
+      {{"a.txt", "alpha", false}, {"sub\\b.txt", "beta", true}, {"c.txt", "gamma", false}});
+  const std::string c = dat::EncodeRecord("c.txt", 5, 0, 0);
+  for (const size_t cut : {size_t{1}, c.size() - 1}) {  // in the last record, from end to start
+    TempTree fresh;
+    dest = fresh.Path("out");
+    errors.clear();
+    warnings.clear();
+    const auto result = RunBytes(archive.substr(0, archive.size() - cut));
+    EXPECT_EQ(result.written, 2u) << cut;
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_NE(errors[0].find("entry 2 (record at byte "), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("the record is cut short"), std::string::npos) << errors[0];
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(
+        warnings[0].find("the directory is cut: extracting the 2 entries read before the cut"),
+        std::string::npos);
+    EXPECT_EQ(ReadFile(dest + "/a.txt"), "alpha");
+    EXPECT_EQ(ReadFile(dest + "/sub/b.txt"), "beta");
+    EXPECT_FALSE(fs::exists(dest + "/c.txt"));
+  }
+}
+
+TEST_F(Extract, WritesNothingFromABrokenHeader) {
+  std::string archive = dat::BuildArchive({{"a.txt", "a", false}});
+  archive[1] = 'X';
+  const auto result = RunBytes(archive);
+  EXPECT_EQ(result.written, 0u);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find("cut short"), std::string::npos);
+  EXPECT_NE(errors[0].find("the signature is not"), std::string::npos);
   EXPECT_FALSE(fs::exists(dest));
 }
 

@@ -72,8 +72,41 @@ TEST(BuildOptionsErrors, LineBreakInAFlagValueIsRefused) {
 TEST(BuildOptionsErrors, UnrepresentableUtf8FileIsRefused) {
   OptionFlags none;
   // "name=日本" is well-formed UTF-8 with characters outside code page 1251.
-  EXPECT_THROW(BuildOptionsResource(none, std::string("name=\xE6\x97\xA5\xE6\x9C\xAC")),
-               rtl::Exception);
+  try {
+    BuildOptionsResource(none, std::string("name=\xE6\x97\xA5\xE6\x9C\xAC"));
+    ADD_FAILURE() << "accepted";
+  } catch (const rtl::Exception& e) {
+    EXPECT_EQ(e.Message(),
+              "options.setup.txt: UTF-8 text whose character U+65E5 '\xE6\x97\xA5' "
+              "has no code page 1251 form");
+  }
+}
+
+TEST(BuildOptionsErrors, Utf16FileIsRefusedWithTheReason) {
+  // The installer's text ends at its first NUL: of UTF-16 "name=A" it would read "n".
+  const struct {
+    std::string bytes;
+    const char* says;
+  } cases[] = {
+      {std::string("\xFF\xFEn\0a\0m\0e\0", 10), "UTF-16 text (byte-order mark FF FE)"},
+      {std::string("\xFE\xFF\0n\0a\0m\0e", 10), "UTF-16 text (byte-order mark FE FF)"},
+      {std::string("n\0a\0m\0e\0=\0A\0", 12),
+       "NUL byte at position 1 (UTF-16 text?); the installer reads the text only up to it"},
+      {std::string("name=A\r\n\0dir_install=x", 23), "NUL byte at position 8"},
+  };
+  OptionFlags flags;
+  for (const auto& c : cases) {
+    for (const bool withFlags : {false, true}) {
+      if (withFlags) flags.name = "A";
+      try {
+        BuildOptionsResource(flags, c.bytes);
+        ADD_FAILURE() << c.says << ": accepted";
+      } catch (const rtl::Exception& e) {
+        EXPECT_EQ(e.Message().rfind("options.setup.txt: ", 0), 0u) << e.Message();
+        EXPECT_NE(e.Message().find(c.says), std::string::npos) << e.Message();
+      }
+    }
+  }
 }
 
 TEST(BuildOptionsResult, InstallerReadsTheFlagValues) {

@@ -142,13 +142,32 @@ TEST_F(Pack, LeavesNoFileBehindOnFailure) {
   };
   const std::vector<Case> cases = {
       {"a name code page 1251 cannot hold",
-       [](const TempTree& t, PackRequest&) { t.Write("src/日本.txt", "x"); }, "cannot represent"},
+       [](const TempTree& t, PackRequest&) { t.Write("src/日本.txt", "x"); },
+       "character U+65E5 '日' has no code page 1251 form"},
       {"a flag code page 1251 cannot hold",
        [](const TempTree&, PackRequest& r) { r.name = "日本"; },
-       "--name: the text has a character that code page 1251 cannot represent"},
+       "--name: character U+65E5 '日' has no code page 1251 form"},
       {"the output folder is missing",
        [](const TempTree& t, PackRequest& r) { r.outputPath = t.Path("no/such/x.dat"); },
        "its folder does not exist"},
+      {"an archive name code page 1251 cannot hold",
+       [](const TempTree& t, PackRequest& r) { r.outputPath = t.Path("Café 游戏.dat"); },
+       "Café 游戏.dat: the archive's file name: character U+00E9 'é' has no code page 1251 "
+       "form; the installer could not open it"},
+      {"an archive name Windows cannot hold",
+       [](const TempTree& t, PackRequest& r) { r.outputPath = t.Path("a:b.dat"); },
+       "a:b.dat: the archive's file name: character ':': Windows names cannot hold"},
+      {"an archive named like a device",
+       [](const TempTree& t, PackRequest& r) { r.outputPath = t.Path("nul.dat"); },
+       "nul.dat: the archive's file name: reserved device name NUL in part \"nul.dat\""},
+      {"a template the installer cannot use",
+       [](const TempTree&, PackRequest& r) { r.dirInstall = "{PFILE}{name}"; },
+       "options.setup.txt: the default folder \"{PFILE}\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0\" holds"},
+      {"a UTF-16 options file",
+       [](const TempTree& t, PackRequest&) {
+         t.Write("src/options.setup.txt", std::string("\xFF\xFEn\0", 4));
+       },
+       "options.setup.txt: UTF-16 text"},
       {"the output inside the source",
        [](const TempTree& t, PackRequest& r) { r.outputPath = t.Path("src/bin/x.dat"); },
        "lies inside the source folder"},
@@ -202,6 +221,39 @@ TEST_F(Pack, RefusesMoreThanTwoGibibytesBeforeWriting) {
         << e.Message();
   }
   EXPECT_TRUE(NothingBesideTheSource());
+}
+
+TEST_F(Pack, WarnsOfAnArchiveTheInstallerWillNotFind) {
+  PackDirectory(Request("game.zip"), warnings);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], out.Path("game.zip") +
+                             ": the archive's file name: the installer looks for *.dat beside it "
+                             "and will not find it");
+  warnings.clear();
+  PackDirectory(Request("GAME.DAT"), warnings);
+  EXPECT_TRUE(warnings.empty()) << ::testing::PrintToString(warnings);
+}
+
+TEST_F(Pack, WarnsWhereTheInstallerFallsBackOnTheArchiveName) {
+  PackRequest r = Request("Игра.dat");
+  r.name.reset();
+  PackDirectory(r, warnings);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("will be the data file's name \"Игра\""), std::string::npos)
+      << warnings[0];
+}
+
+TEST_F(Pack, LeavesOutWhatIsExcluded) {
+  out.Write("src/docs/a:b.1", "x");
+  out.Write("src/cache/x.tmp", "x");
+  PackRequest r = Request("game.dat");
+  r.excludes = {"*:*", "cache"};
+  PackDirectory(r, warnings);
+  std::vector<std::string> errors;
+  mkdat::ExtractArchive(r.outputPath, out.Path("x"), warnings, errors);
+  EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+  EXPECT_EQ(Contents(out.Path("x")).size(), files.size() + 1);  // and options.setup.txt
+  EXPECT_FALSE(fs::exists(out.Path("x/cache")));
 }
 
 TEST_F(Pack, WarnsWithoutAnyOptions) {

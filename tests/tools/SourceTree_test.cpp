@@ -76,7 +76,7 @@ TEST_F(Scan, NamesAFileWhoseNameCodePage1251CannotRepresent) {
   const std::string path = t.Write("docs/日本.txt", "x");
   t.Write("ok.txt", "x");
   EXPECT_EQ(OnlyError(ScanSourceTree(t.Root().string()), path),
-            "the name has a character that code page 1251 cannot represent");
+            "the name's character U+65E5 '日' has no code page 1251 form");
 }
 
 TEST_F(Scan, RefusesAnOverlongUtf8SlashInAName) {
@@ -91,7 +91,7 @@ TEST_F(Scan, RefusesAnOverlongUtf8SlashInAName) {
 TEST_F(Scan, RefusesABackslashInsideALinuxName) {
   const std::string path = t.Write("a\\b.txt", "x");
   EXPECT_EQ(OnlyError(ScanSourceTree(t.Root().string()), path),
-            "the name holds a path separator (\\ or /)");
+            "character '\\' separates folders in archive names");
 }
 
 TEST_F(Scan, RefusesANameOver255Bytes) {

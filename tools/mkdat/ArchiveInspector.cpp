@@ -199,8 +199,10 @@ class Inspector {
     bool haveOptions = false;
     for (const ArchiveEntry& e : report_.entries) {
       const std::string shown = "\"" + Printable(e.name) + "\"";
-      if (!IsSafeEntryName(e.name))
-        Entry(Severity::Warning, e, "the installer does not write the unsafe name " + shown);
+      if (const EntryNameCheck check = CheckEntryName(e.name); check.fault != EntryNameFault::None)
+        Entry(
+            Severity::Warning, e,
+            "the installer does not write the unsafe name " + shown + ": " + DescribeFault(check));
       if (const auto it = lastWithName.find(e.name); it != lastWithName.end())
         Entry(Severity::Warning, e,
               "has the same name as entry " + std::to_string(it->second) + " " + shown +
@@ -238,6 +240,21 @@ ArchiveReport InspectArchive(rtl::TStream& file) {
   ArchiveReport report;
   Inspector(file, report).Run();
   return report;
+}
+
+void ReadEntryBytes(rtl::TStream& file, const ArchiveEntry& entry,
+                    const std::function<void(const uint8_t* bytes, size_t count)>& sink) {
+  std::vector<uint8_t> chunk(
+      static_cast<size_t>(std::min<int64_t>(entry.size, dat::kCopyChunkSize)));
+  file.SetPosition(entry.offset);
+  for (int64_t left = entry.size; left > 0;) {
+    const int64_t n = std::min<int64_t>(left, dat::kCopyChunkSize);
+    file.ReadBuffer(chunk.data(), n);
+    if (entry.Scrambled())
+      std::for_each(chunk.begin(), chunk.begin() + n, [](uint8_t& b) { b ^= dat::kScrambleKey; });
+    sink(chunk.data(), static_cast<size_t>(n));
+    left -= n;
+  }
 }
 
 std::string Describe(const Finding& finding) {

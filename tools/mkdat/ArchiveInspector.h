@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ struct ArchiveReport {
 
 // Never throws for a malformed archive; the stream's own failures (a read error) pass through.
 ArchiveReport InspectArchive(rtl::TStream& file);
+
+// The entry's file bytes, unscrambled, handed to sink in pieces of at most the format's copy
+// chunk. The entry's run must lie inside the file (runInsideFile); stream failures pass through.
+void ReadEntryBytes(rtl::TStream& file, const ArchiveEntry& entry,
+                    const std::function<void(const uint8_t* bytes, size_t count)>& sink);
 
 // One line for a finding: "entry 3 (record at byte 1234): ..." or "byte 7: ...".
 std::string Describe(const Finding& finding);

@@ -11,6 +11,7 @@
 #include "tools/mkdat/Packer.h"
 #include "tools/mkdat/Platform.h"
 #include "tools/mkdat/ProgressLine.h"
+#include "tools/mkdat/Verify.h"
 
 #ifndef MKDAT_VERSION
 #define MKDAT_VERSION "0"
@@ -26,10 +27,10 @@ constexpr int kUsage = 2;
 
 constexpr char kHelp[] = R"(Usage:
   mkdat pack SOURCE_DIR -o OUT.dat [--name TEXT] [--dir-install TEMPLATE] [--scramble]
-             [--follow-outside-links] [-q]
+             [--exclude PATTERN]... [--follow-outside-links] [-q]
   mkdat list ARCHIVE
   mkdat extract ARCHIVE DIR
-  mkdat verify ARCHIVE
+  mkdat verify ARCHIVE [--against DIR [--exclude PATTERN]...]
   mkdat --help | --version
 
 pack      Packs every file under SOURCE_DIR into the data archive OUT.dat for Setup.exe.
@@ -45,12 +46,25 @@ pack      Packs every file under SOURCE_DIR into the data archive OUT.dat for Se
           page 1251 cannot represent or that Windows names cannot hold, a name the
           installer would skip (a device name such as aux.c, a part ending in a dot or a
           space), a name over 255 bytes, a file that cannot be read, a device, socket or
-          FIFO, more than 2 GiB of data. Symbolic links are followed when they lead to a
-          file or folder inside SOURCE_DIR; a link that leads outside it, nowhere, or back
-          into its own folder is an error. Warnings: empty folders cannot be stored and are
-          left out; of names that differ only in letter case the later one replaces the
-          other on Windows. The archive is written to OUT.dat.tmp-XXXXXX and renamed when
-          complete; on failure no file is left.
+          FIFO, more than 2 GiB of data, an archive file name that breaks the same rules.
+          Symbolic links are followed when they lead to a file or folder inside SOURCE_DIR;
+          a link that leads outside it, nowhere, or back into its own folder is an error.
+          The options are checked as the installer reads them: errors for a UTF-16 options
+          file, a macro in the wrong letter case ({PFILE}), a default folder without a
+          drive or with a name Windows cannot create (a display name holding : * ? " < > |
+          or a control character, or a device name, through {name}); warnings for a
+          missing or empty name or dir_install, a key with spaces ("name = X"), an unknown
+          macro ({product}), a display name holding / or \, and entries whose installed
+          path passes 259 characters under the default folder (with {pfile} as
+          C:\Program Files\, {win} as C:\WINDOWS\ and the like). Warnings also: empty
+          folders cannot be stored and are left out; of names that differ only in letter
+          case the later one replaces the other on Windows; an archive not named *.dat.
+          The archive is written to OUT.dat.tmp-XXXXXX and renamed when complete; on
+          failure no file is left.
+  --exclude PATTERN
+                leave out every file or folder whose name, or whose path relative to
+                SOURCE_DIR ("/"-separated), matches the glob PATTERN (* ? [...]; "*"
+                also matches "/"); excluded folders are not entered. Repeatable.
   --scramble    store every entry scrambled
   --follow-outside-links
                 follow symbolic links that lead outside SOURCE_DIR too
@@ -58,9 +72,14 @@ pack      Packs every file under SOURCE_DIR into the data archive OUT.dat for Se
 list      One line per entry: index, size, scrambled or plain, name.
 extract   Writes the entries beneath DIR with the installer's safety rules: unsafe names
           (absolute, "..", device names, ...) are skipped with a warning; nothing is
-          written outside DIR.
+          written outside DIR. Of a directory cut short, the entries read before the cut
+          are written, and the exit code is 1.
 verify    Checks the signature, the directory offset, every record and every entry's bytes
-          against the file; names what is wrong where. Exit code 1 when broken.
+          against the file; names what is wrong where (the first 20 findings, then a
+          count) and ends with a summary line. Exit code 1 when broken.
+  --against DIR compare every entry's bytes with the file of DIR it was packed from, and
+                name files missing on either side (exit code 1 on any difference);
+                options.setup.txt is made by pack and not compared. --exclude as for pack.
 
 Exit codes: 0 success, 1 failure, 2 bad command line.
 )";
@@ -92,9 +111,11 @@ class Arguments {
   size_t next_ = 0;
 };
 
+// Control characters of names and paths are escaped, so that each message is one line.
 void PrintAll(std::ostream& err, const std::vector<std::string>& lines,
               const char* kind = nullptr) {
-  for (const std::string& line : lines) err << "mkdat: " << (kind ? kind : "") << line << "\n";
+  for (const std::string& line : lines)
+    err << "mkdat: " << (kind ? kind : "") << EscapeControls(line) << "\n";
 }
 
 int Pack(Arguments& a, std::ostream& out, std::ostream& err) {
@@ -109,6 +130,8 @@ int Pack(Arguments& a, std::ostream& out, std::ostream& err) {
       request.name = n;
     } else if (auto d = a.Value(arg, "--dir-install")) {
       request.dirInstall = d;
+    } else if (auto x = a.Value(arg, "--exclude")) {
+      request.excludes.push_back(*x);
     } else if (arg == "--scramble") {
       request.scramble = true;
     } else if (arg == "--follow-outside-links") {
@@ -155,8 +178,9 @@ bool Report(const std::string& archive, const ArchiveReport& report, bool withWa
             std::ostream& err) {
   for (const Finding& f : report.findings) {
     if (f.severity == Severity::Warning && !withWarnings) continue;
-    err << "mkdat: " << archive << ": " << (f.severity == Severity::Error ? "error: " : "warning: ")
-        << Describe(f) << "\n";
+    err << "mkdat: " << EscapeControls(archive) << ": "
+        << (f.severity == Severity::Error ? "error: " : "warning: ") << EscapeControls(Describe(f))
+        << "\n";
   }
   return report.HasErrors();
 }
@@ -175,16 +199,29 @@ int List(Arguments& a, std::ostream& out, std::ostream& err) {
 }
 
 int Verify(Arguments& a, std::ostream& out, std::ostream& err) {
-  const std::string archive = OneArchive(a, "verify");
-  const std::unique_ptr<rtl::TStream> file = OpenInput(archive);
-  const ArchiveReport report = InspectArchive(*file);
-  if (Report(archive, report, true, err)) {
-    err << "mkdat: " << archive << ": broken\n";
-    return kFailure;
+  VerifyRequest request;
+  std::optional<std::string> archive;
+  std::vector<std::string> excludes;
+  while (!a.Done()) {
+    const std::string arg = a.Next();
+    if (auto d = a.Value(arg, "--against")) {
+      request.against = d;
+    } else if (auto x = a.Value(arg, "--exclude")) {
+      excludes.push_back(*x);
+    } else if (!arg.empty() && arg[0] == '-') {
+      throw UsageError{"unknown option " + arg};
+    } else if (archive) {
+      throw UsageError{"verify takes one ARCHIVE"};
+    } else {
+      archive = arg;
+    }
   }
-  out << archive << ": OK, " << report.entries.size() << " entries, " << report.fileSize
-      << " bytes\n";
-  return kSuccess;
+  if (!archive) throw UsageError{"verify needs ARCHIVE"};
+  if (!excludes.empty() && !request.against) throw UsageError{"--exclude needs --against DIR"};
+  request.archive = *archive;
+  request.scan.followOutsideLinks = true;  // compare whatever the folder's links lead to
+  request.scan.excludes = ExcludeList(excludes);
+  return RunVerify(request, out, err);
 }
 
 int Extract(Arguments& a, std::ostream& out, std::ostream& err) {
@@ -231,7 +268,7 @@ int RunMkdat(const std::vector<std::string>& args, std::ostream& out, std::ostre
     err << "mkdat: " << e.text << " (see mkdat --help)\n";
     return kUsage;
   } catch (const rtl::Exception& e) {
-    err << "mkdat: " << e.Message() << "\n";
+    err << "mkdat: " << EscapeControls(e.Message()) << "\n";
     return kFailure;
   } catch (const std::exception& e) {
     err << "mkdat: " << e.what() << "\n";

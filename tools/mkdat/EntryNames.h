@@ -1,8 +1,11 @@
 // Rules for the names that the packer stores: one folder or file name at a time, and the
-// whole backslash-separated entry name.
+// whole backslash-separated entry name. Every message names the rule broken and the
+// character or part that breaks it.
 #pragma once
 
 #include <string>
+
+#include "util/SafeEntryName.h"
 
 namespace mkdat {
 
@@ -15,8 +18,20 @@ std::string ProblemWithPart(const std::string& ansiPart);
 // 255 bytes, or a name the installer would refuse to write (its safety rules).
 std::string ProblemWithEntryName(const std::string& ansiName);
 
+// The rule of the installer's safety check that a name breaks, in words, such as
+// "reserved device name CON in part \"con.txt\"".
+std::string DescribeFault(const EntryNameCheck& check);
+
+// Why native text (UTF-8 in the POSIX build) has no code page 1251 form, naming the first
+// character that has none, such as "character U+00E9 'é' has no code page 1251 form".
+std::string WhyNotCp1251(const std::string& native);
+
+// Control characters (below 0x20, and DEL) written as \n, \r, \t or \xNN, so that a message
+// stays on one line; other bytes are kept.
+std::string EscapeControls(const std::string& text);
+
 // Code page 1251 bytes shown on the terminal: UTF-8 in the POSIX build, unchanged on
-// Windows; control characters appear as \xNN so that one name stays on one line.
+// Windows, with control characters escaped.
 std::string Printable(const std::string& ansi);
 
 }  // namespace mkdat

@@ -30,16 +30,9 @@ std::vector<std::string> NativeParts(const std::string& ansiName) {
 }
 
 void CopyRun(rtl::TStream& archive, const ArchiveEntry& e, rtl::TStream& target) {
-  std::vector<uint8_t> chunk(static_cast<size_t>(std::min<int64_t>(e.size, dat::kCopyChunkSize)));
-  archive.SetPosition(e.offset);
-  for (int64_t left = e.size; left > 0;) {
-    const int64_t n = std::min<int64_t>(left, dat::kCopyChunkSize);
-    archive.ReadBuffer(chunk.data(), n);
-    if (e.Scrambled())
-      std::for_each(chunk.begin(), chunk.begin() + n, [](uint8_t& b) { b ^= dat::kScrambleKey; });
-    target.WriteBuffer(chunk.data(), n);
-    left -= n;
-  }
+  ReadEntryBytes(archive, e, [&target](const uint8_t* bytes, size_t count) {
+    target.WriteBuffer(bytes, static_cast<int64_t>(count));
+  });
 }
 
 }  // namespace
@@ -49,17 +42,23 @@ ExtractResult ExtractArchive(const std::string& archivePath, const std::string& 
   ExtractResult result;
   std::unique_ptr<rtl::TStream> archive = OpenInput(archivePath);
   const ArchiveReport report = InspectArchive(*archive);
+  // A directory cut short still gives the records read before the cut: they are written,
+  // and the cut is an error, as tar recovers what it can of a truncated archive.
   if (!report.directoryRead) {
     for (const Finding& f : report.findings)
       if (f.severity == Severity::Error) errors.push_back(archivePath + ": " + Describe(f));
     if (errors.empty()) warnings.push_back(archivePath + ": the archive holds no entries");
-    return result;
+    if (report.entries.empty()) return result;
+    const size_t n = report.entries.size();
+    warnings.push_back(archivePath + ": the directory is cut: extracting the " +
+                       (n == 1 ? std::string("entry") : std::to_string(n) + " entries") +
+                       " read before the cut");
   }
   EnsureFolder(destDir);
   for (const ArchiveEntry& e : report.entries) {
     const std::string label = "entry " + std::to_string(e.index) + " \"" + Printable(e.name) + "\"";
-    if (!IsSafeEntryName(e.name)) {
-      warnings.push_back(label + ": unsafe name, skipped");
+    if (const EntryNameCheck check = CheckEntryName(e.name); check.fault != EntryNameFault::None) {
+      warnings.push_back(label + ": unsafe name, skipped: " + DescribeFault(check));
       ++result.skipped;
       continue;
     }

@@ -16,8 +16,9 @@ struct ExtractResult {
 
 // Entries are written in directory order, so of two with the same name the later one stays,
 // as with the installer. Both "\" and "/" separate folders. Problems are appended to errors
-// (the run goes on with the next entry where it can); an archive whose directory cannot be
-// read writes nothing.
+// (the run goes on with the next entry where it can). Of a directory cut short the records
+// read before the cut are written, and the cut is an error; an archive whose header is
+// broken writes nothing.
 ExtractResult ExtractArchive(const std::string& archivePath, const std::string& destDir,
                              std::vector<std::string>& warnings, std::vector<std::string>& errors);
 

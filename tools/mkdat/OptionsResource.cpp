@@ -6,6 +6,7 @@
 #include "rtl/Errors.h"
 #include "rtl/StringList.h"
 #include "rtl/TextRoutines.h"
+#include "tools/mkdat/EntryNames.h"
 
 namespace mkdat {
 
@@ -61,14 +62,26 @@ void CheckValue(const char* flag, const std::string& value) {
 }  // namespace
 
 std::string OptionsFileAsAnsi(const std::string& bytes) {
+  // The installer's text ends at its first NUL byte, so UTF-16 text (every other byte NUL
+  // for Latin letters) would lose all but its first character.
+  constexpr char kResave[] = ": save it as UTF-8 or code page 1251";
+  if (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)
+    throw rtl::Exception(std::string(kOptionsName) + ": UTF-16 text (byte-order mark " +
+                         (bytes[0] == '\xFF' ? "FF FE" : "FE FF") +
+                         "); the installer reads code page 1251 text and stops at its first NUL "
+                         "byte" +
+                         kResave);
+  if (const size_t nul = bytes.find('\0'); nul != std::string::npos)
+    throw rtl::Exception(std::string(kOptionsName) + ": NUL byte at position " +
+                         std::to_string(nul) +
+                         " (UTF-16 text?); the installer reads the text only up to it" + kResave);
   const std::string bom = "\xEF\xBB\xBF";
   const bool hasBom = bytes.compare(0, bom.size(), bom) == 0;
   const std::string text = hasBom ? bytes.substr(bom.size()) : bytes;
   if (!hasBom && !IsUtf8BeyondAscii(text)) return bytes;
   std::string ansi;
   if (!rtl::Utf8ToCp1251(text, ansi))
-    throw rtl::Exception(std::string(kOptionsName) +
-                         ": UTF-8 text with a character that code page 1251 cannot represent");
+    throw rtl::Exception(std::string(kOptionsName) + ": UTF-8 text whose " + WhyNotCp1251(text));
   return ansi;
 }
 

@@ -5,6 +5,9 @@
 
 #include "archive/DatFormat.h"
 #include "archive/DatWriter.h"
+#include "rtl/TextRoutines.h"
+#include "tools/mkdat/EntryNames.h"
+#include "tools/mkdat/OptionsCheck.h"
 #include "tools/mkdat/OptionsResource.h"
 #include "tools/mkdat/Platform.h"
 #include "tools/mkdat/SourceTree.h"
@@ -61,8 +64,7 @@ std::optional<std::string> ToAnsiFlag(const char* flag, const std::optional<std:
   if (!native) return std::nullopt;
   std::string ansi;
   if (!NativeToAnsi(*native, ansi)) {
-    errors.push_back(std::string(flag) +
-                     ": the text has a character that code page 1251 cannot represent");
+    errors.push_back(std::string(flag) + ": " + WhyNotCp1251(*native));
     return std::nullopt;
   }
   return ansi;
@@ -76,6 +78,31 @@ std::string ReadWhole(const SourceFile& file) {
   if (input->Read(bytes.data(), file.size) != file.size)
     throw rtl::Exception(file.diskPath + ": the file became shorter while it was read");
   return bytes;
+}
+
+// The installer finds its archive as "*.dat" beside it and opens it by its ANSI name, so the
+// file name obeys the rules of entry names. Returns the name without its extension, the
+// installer's fallback display name, in code page 1251.
+std::string CheckArchiveName(const std::string& outputPath, std::vector<std::string>& warnings,
+                             std::vector<std::string>& errors) {
+  const size_t at = outputPath.find_last_of(kNativeSeparator == '/' ? "/" : "/\\:");
+  const std::string native = at == std::string::npos ? outputPath : outputPath.substr(at + 1);
+  const std::string label = EscapeControls(outputPath) + ": the archive's file name: ";
+  std::string ansi;
+  if (!NativeToAnsi(native, ansi)) {
+    errors.push_back(label + WhyNotCp1251(native) + "; the installer could not open it");
+    return "";
+  }
+  if (std::string why = ProblemWithPart(ansi); !why.empty()) {
+    errors.push_back(label + why);
+  } else if (const EntryNameCheck check = CheckEntryName(ansi);
+             check.fault != EntryNameFault::None) {
+    errors.push_back(label + DescribeFault(check) + "; the installer could not open it");
+  }
+  const size_t dot = ansi.rfind('.');
+  if (dot == std::string::npos || !rtl::AnsiSameText(ansi.substr(dot), ".dat"))
+    warnings.push_back(label + "the installer looks for *.dat beside it and will not find it");
+  return dot == std::string::npos ? ansi : ansi.substr(0, dot);
 }
 
 void CheckOutputPath(const PackRequest& request, std::vector<std::string>& errors) {
@@ -112,7 +139,10 @@ PackError::PackError(std::vector<std::string> problems)
 
 PackResult PackDirectory(const PackRequest& request, std::vector<std::string>& warnings,
                          const ProgressFn& progress) {
-  SourceTree tree = ScanSourceTree(request.sourceDir, request.followOutsideLinks);
+  ScanOptions scan;
+  scan.followOutsideLinks = request.followOutsideLinks;
+  scan.excludes = ExcludeList(request.excludes);
+  SourceTree tree = ScanSourceTree(request.sourceDir, scan);
   warnings.insert(warnings.end(), tree.warnings.begin(), tree.warnings.end());
   std::vector<std::string>& errors = tree.errors;
 
@@ -120,6 +150,7 @@ PackResult PackDirectory(const PackRequest& request, std::vector<std::string>& w
   flags.name = ToAnsiFlag("--name", request.name, errors);
   flags.dirInstall = ToAnsiFlag("--dir-install", request.dirInstall, errors);
   CheckOutputPath(request, errors);
+  const std::string dataName = CheckArchiveName(request.outputPath, warnings, errors);
 
   std::optional<std::string> options;
   try {
@@ -133,6 +164,13 @@ PackResult PackDirectory(const PackRequest& request, std::vector<std::string>& w
     warnings.push_back(std::string("no ") + kOptionsName +
                        " and no --name or --dir-install: the installer will report the resource "
                        "as missing and fall back to the data file's name and its own folder");
+  if (options) {
+    std::vector<std::string> names{kOptionsName};
+    for (const SourceFile& f : tree.files) names.push_back(f.storedName);
+    OptionsFindings found = CheckOptions(*options, dataName, names);
+    warnings.insert(warnings.end(), found.warnings.begin(), found.warnings.end());
+    errors.insert(errors.end(), found.errors.begin(), found.errors.end());
+  }
   CheckTotalSize(tree, options ? static_cast<int64_t>(options->size()) : 0, errors);
   if (!errors.empty()) throw PackError(errors);
 

@@ -21,6 +21,7 @@ struct PackRequest {
   std::optional<std::string> dirInstall;  // native text of --dir-install
   bool scramble = false;
   bool followOutsideLinks = false;  // also links that lead outside sourceDir
+  std::vector<std::string> excludes;  // --exclude patterns, native text
 };
 
 struct PackProgress {

@@ -22,11 +22,8 @@ bool SameAsciiTextIgnoringCase(const std::string& a, const std::string& b) {
 
 class TreeWalker {
  public:
-  TreeWalker(const std::string& root, bool followOutsideLinks, SourceTree& tree)
-      : root_(root),
-        canonicalRoot_(CanonicalPath(root)),
-        followOutsideLinks_(followOutsideLinks),
-        tree_(tree) {}
+  TreeWalker(const std::string& root, const ScanOptions& options, SourceTree& tree)
+      : root_(root), canonicalRoot_(CanonicalPath(root)), options_(options), tree_(tree) {}
 
   void Run() {
     const NodeInfo top = Inspect(root_, true);
@@ -35,12 +32,14 @@ class TreeWalker {
       return;
     }
     chain_.emplace_back(top.device, top.inode);
-    if (Walk(root_, "") == 0) tree_.errors.push_back(root_ + ": there are no files to pack");
+    if (Walk(root_, "", "") == 0) tree_.errors.push_back(root_ + ": there are no files to pack");
   }
 
  private:
   // Returns how many files (or problems) the folder holds beneath it.
-  size_t Walk(const std::string& folder, const std::string& storedPrefix) {
+  // relativePrefix: the folder's native path relative to the root, "/"-separated.
+  size_t Walk(const std::string& folder, const std::string& storedPrefix,
+              const std::string& relativePrefix) {
     std::vector<std::string> names;
     try {
       names = ListFolder(folder);
@@ -52,7 +51,12 @@ class TreeWalker {
     size_t found = 0;
     std::vector<std::string> emptyFolders;
     for (const std::string& name : names) {
-      found += Visit(JoinPath(folder, name), name, storedPrefix, emptyFolders);
+      const std::string relative = relativePrefix.empty() ? name : relativePrefix + "/" + name;
+      if (options_.excludes.Excludes(name, relative)) {
+        ++tree_.excluded;
+        continue;
+      }
+      found += Visit(JoinPath(folder, name), name, storedPrefix, relative, emptyFolders);
     }
     // An empty folder inside an empty folder is named by its topmost empty ancestor only.
     if (found > 0) {
@@ -64,12 +68,12 @@ class TreeWalker {
   }
 
   size_t Visit(const std::string& path, const std::string& name, const std::string& storedPrefix,
-               std::vector<std::string>& emptyFolders) {
+               const std::string& relative, std::vector<std::string>& emptyFolders) {
     NodeInfo info = Inspect(path, false);
     if (info.kind == NodeKind::Symlink) {
       const std::string target = CanonicalPath(path);
       if (target.empty()) return Problem(path, "symbolic link that leads nowhere");
-      if (!followOutsideLinks_ && target != canonicalRoot_ &&
+      if (!options_.followOutsideLinks && target != canonicalRoot_ &&
           !IsInsideFolder(canonicalRoot_, target))
         return Problem(path, "symbolic link to " + target +
                                  ", outside the source folder (only links to files and folders "
@@ -81,12 +85,12 @@ class TreeWalker {
       return Problem(path, "a device, socket or FIFO; only files and folders can be packed");
 
     std::string ansi;
-    if (!NativeToAnsi(name, ansi))
-      return Problem(path, "the name has a character that code page 1251 cannot represent");
+    if (!NativeToAnsi(name, ansi)) return Problem(path, "the name's " + WhyNotCp1251(name));
     if (const std::string why = ProblemWithPart(ansi); !why.empty()) return Problem(path, why);
     const std::string stored = storedPrefix.empty() ? ansi : storedPrefix + "\\" + ansi;
 
-    if (info.kind == NodeKind::Folder) return VisitFolder(path, stored, info, emptyFolders);
+    if (info.kind == NodeKind::Folder)
+      return VisitFolder(path, stored, relative, info, emptyFolders);
 
     if (storedPrefix.empty() && SameAsciiTextIgnoringCase(name, kOptionsName)) {
       if (tree_.optionsFile)
@@ -104,7 +108,8 @@ class TreeWalker {
     return 1;
   }
 
-  size_t VisitFolder(const std::string& path, const std::string& stored, const NodeInfo& info,
+  size_t VisitFolder(const std::string& path, const std::string& stored,
+                     const std::string& relative, const NodeInfo& info,
                      std::vector<std::string>& emptyFolders) {
     const std::pair<uint64_t, uint64_t> id(info.device, info.inode);
     if (std::find(chain_.begin(), chain_.end(), id) != chain_.end())
@@ -115,7 +120,7 @@ class TreeWalker {
                      "the names beneath this folder would be longer than the archive "
                      "format's 255 bytes");
     chain_.push_back(id);
-    const size_t found = Walk(path, stored);
+    const size_t found = Walk(path, stored, relative);
     chain_.pop_back();
     if (found == 0) emptyFolders.push_back(path);
     return found;
@@ -128,7 +133,7 @@ class TreeWalker {
 
   std::string root_;
   std::string canonicalRoot_;
-  bool followOutsideLinks_;
+  const ScanOptions& options_;
   SourceTree& tree_;
   std::vector<std::pair<uint64_t, uint64_t>> chain_;  // folders from the root to the current one
 };
@@ -151,13 +156,19 @@ void WarnOfCaseCollisions(SourceTree& tree) {
 
 }  // namespace
 
-SourceTree ScanSourceTree(const std::string& root, bool followOutsideLinks) {
+SourceTree ScanSourceTree(const std::string& root, const ScanOptions& options) {
   SourceTree tree;
-  TreeWalker(root, followOutsideLinks, tree).Run();
+  TreeWalker(root, options, tree).Run();
   std::sort(tree.files.begin(), tree.files.end(),
             [](const SourceFile& a, const SourceFile& b) { return a.storedName < b.storedName; });
   WarnOfCaseCollisions(tree);
   return tree;
+}
+
+SourceTree ScanSourceTree(const std::string& root, bool followOutsideLinks) {
+  ScanOptions options;
+  options.followOutsideLinks = followOutsideLinks;
+  return ScanSourceTree(root, options);
 }
 
 }  // namespace mkdat

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/mkdat/Exclude.h"
 #include "tools/mkdat/OptionsResource.h"
 
 namespace mkdat {
@@ -22,6 +23,12 @@ struct SourceTree {
   std::optional<SourceFile> optionsFile;  // options.setup.txt at the top, in any letter case
   std::vector<std::string> warnings;
   std::vector<std::string> errors;
+  size_t excluded = 0;  // files and folders left out by --exclude
+};
+
+struct ScanOptions {
+  bool followOutsideLinks = false;
+  ExcludeList excludes;  // matched names are left out, and excluded folders not entered
 };
 
 // Walks root. Symbolic links are followed when they lead to a file or folder inside root,
@@ -30,6 +37,7 @@ struct SourceTree {
 // own ancestors. Devices, sockets and FIFOs are errors. Folders without files are left out
 // with a warning (the format stores files only), and so are names that differ only in
 // letter case (on Windows the later entry replaces the earlier one).
+SourceTree ScanSourceTree(const std::string& root, const ScanOptions& options);
 SourceTree ScanSourceTree(const std::string& root, bool followOutsideLinks = false);
 
 }  // namespace mkdat
