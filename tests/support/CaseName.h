@@ -29,8 +29,9 @@ std::string Plain(const std::string& first, const More&... more) {
   return (Plain(first) + ... + ("__" + Plain(std::string(more))));
 }
 
-// An English label as one word: "a UTF-8 file" -> "AUTF8File". Meant for ASCII labels that
-// differ in their letters and digits.
+// An English label as one word: "a UTF-8 file" -> "AUTF8File", "name with <" -> "NameWith_3C".
+// Spaces, dashes and underscores break words; other punctuation is kept as _XX, so labels that
+// differ only in it stay distinct.
 inline std::string Camel(const std::string& label) {
   std::string out;
   bool upper = true;
@@ -38,7 +39,10 @@ inline std::string Camel(const std::string& label) {
     if (std::isalnum(ch)) {
       out += static_cast<char>(upper ? std::toupper(ch) : ch);
       upper = false;
+    } else if (ch == ' ' || ch == '-' || ch == '_') {
+      upper = true;
     } else {
+      out += Plain(std::string(1, static_cast<char>(ch)));
       upper = true;
     }
   }

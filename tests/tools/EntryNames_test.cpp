@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"x ", "the installer would not write this name: part \"x \" ending in a space"},
         MessageCase{"a\\..\\b",
                     "the installer would not write this name: part \"..\" (it "
-                    "leads out of the install folder)"}));
+                    "leads out of the install folder)"}),
+    test_names::PlainOf(&MessageCase::name));
 
 TEST(WhyNotCp1251, NamesTheFirstCharacterWithoutAForm) {
   EXPECT_EQ(mkdat::WhyNotCp1251("Caf\xC3\xA9"),

@@ -2,6 +2,8 @@
 #include "tools/mkdat/Exclude.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/CaseName.h"
 #include <sys/stat.h>
 
 #include "tests/tools/TempTree.h"
@@ -43,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GlobCase{"\\*", "a", false},
                       GlobCase{"Makefile", "makefile", false},  // case-sensitive, as tar
                       GlobCase{"?.txt", "ж.txt", true},         // one UTF-8 character
-                      GlobCase{"[жз].txt", "з.txt", true}, GlobCase{"*:*", "ls.1:x", true}));
+                      GlobCase{"[жз].txt", "з.txt", true}, GlobCase{"*:*", "ls.1:x", true}),
+    [](const auto& info) { return test_names::Plain(info.param.pattern, info.param.text); });
 
 TEST(ExcludeList, MatchesTheNameOrThePathFromTheRoot) {
   const ExcludeList list({"*.bak", "docs/old", ".git"});

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseName.h"
+
 namespace {
 
 struct OptionsCase {
@@ -144,6 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
              "... and 2 more entries whose installed path is past 259 characters"},
             {"1" + std::string(240, 'x'), "2" + std::string(240, 'x'), "3" + std::string(240, 'x'),
              "4" + std::string(240, 'x'), "5" + std::string(240, 'x'), "6" + std::string(240, 'x'),
-             "7" + std::string(240, 'x'), "short"}}));
+             "7" + std::string(240, 'x'), "short"}}),
+    test_names::CamelOf(&OptionsCase::what));
 
 }  // namespace
