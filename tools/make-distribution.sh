@@ -220,6 +220,7 @@ else
     { cat "$staging/.sign.log" >&2; false; }
   unset password
   rm -f -- "$staging/.sign.log"
+  chmod --reference="$win32_build/Setup/Setup.exe" -- "$staging/Setup.exe"
 fi
 
 # Every step has succeeded: the old distribution goes, the new one takes its place.
