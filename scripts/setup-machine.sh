@@ -13,6 +13,7 @@ command -v Xvfb >/dev/null || need+=(xvfb)
 command -v xwd >/dev/null || need+=(x11-apps)
 command -v convert >/dev/null && convert -version 2>/dev/null | grep -q ImageMagick || need+=(imagemagick)
 command -v python3 >/dev/null || need+=(python3)
+command -v osslsigncode >/dev/null || need+=(osslsigncode)
 # Wine's own fonts (title-bar symbols) for the pictures of the window.
 dpkg -s fonts-wine >/dev/null 2>&1 || need+=(fonts-wine)
 locale -a 2>/dev/null | grep -qi '^ru_RU.utf8$' || need+=(locales)
