@@ -197,7 +197,9 @@ rm -f -- "$log"
 mkdat=$native_build/tools/mkdat/mkdat
 
 step="packing $source_dir"
-"$mkdat" pack "$source_dir" -o "$staging/$dat_name.dat" "${pack_args[@]}"
+# The packer's summary names the archive where it will be, not the staging folder.
+summary=$("$mkdat" pack "$source_dir" -o "$staging/$dat_name.dat" "${pack_args[@]}")
+[ -z "$summary" ] || printf '%s\n' "${summary//"$staging"/"$out_dir"}"
 step="verifying $dat_name.dat"
 "$mkdat" verify "$staging/$dat_name.dat" >/dev/null
 
