@@ -165,6 +165,7 @@ finish() {
   if [ $status -ne 0 ]; then
     [ -s "$log" ] && tail -n 40 "$log" >&2
     rm -rf -- "$staging"
+    [ -z "${old:-}" ] || rmdir -- "$old" 2>/dev/null || true
     say "FAILED while $step: $out_dir left as it was"
   fi
 }
