@@ -86,10 +86,13 @@ source_dir=${positional[0]} out_dir=${positional[1]}
 [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+(\.[0-9]+)?$ ]] ||
   usage_error "--version $version: give X.Y.Z (numbers), e.g. 1.2.0"
 IFS=. read -ra version_parts <<<"$version"
+normal_parts=()
 for part in "${version_parts[@]}"; do
   [ ${#part} -le 5 ] && [ $((10#$part)) -le 65535 ] ||
     usage_error "--version $version: each part is at most 65535"
+  normal_parts+=($((10#$part)))
 done
+version=$(IFS=.; printf '%s' "${normal_parts[*]}")  # 01.2.3 is 1.2.3
 [[ $jobs =~ ^[1-9][0-9]*$ ]] || usage_error "--jobs $jobs: give a positive number"
 [ -n "$sign_pkcs12" ] || [ -z "$sign_password_file$sign_timestamp" ] ||
   usage_error "--sign-password-file and --sign-timestamp go with --sign-pkcs12"

@@ -37,7 +37,7 @@ other-folder)
   mkdir -p "$scratch/home/product"
   cp -r "$product/." "$scratch/home/product/"
   cd "$scratch/home"
-  make_distribution product dist --name "Игра" --version 2.5.7
+  make_distribution product dist --name "Игра" --version 02.5.07  # read as 2.5.7
   expect_status 0 "a run from $scratch/home"
   [ "$(last_line)" = "make-distribution: done: $scratch/home/dist holds Setup.exe (Игра 2.5.7, unsigned) and Игра.dat" ] ||
     fail "last line: $(last_line)"
