@@ -3,11 +3,11 @@ if(NOT WIN32)
   return()
 endif()
 
-set(_code $<COMPILE_LANGUAGE:C,CXX>)
-set(_release_code $<AND:$<CONFIG:Release>,${_code}>)
-# No build folder in the program: the same commit built in two folders gives the same bytes.
-add_compile_options($<${_code}:-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.>
-                    $<${_code}:-ffile-prefix-map=${CMAKE_BINARY_DIR}=.>)
+set(_release_code $<AND:$<CONFIG:Release>,$<COMPILE_LANGUAGE:C,CXX>>)
+# No build folder in the released program: the same commit built in two folders gives the
+# same bytes. The debug build keeps the real paths, for the debugger.
+add_compile_options($<${_release_code}:-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.>
+                    $<${_release_code}:-ffile-prefix-map=${CMAKE_BINARY_DIR}=.>)
 # No link time in the PE header, for the same reason.
 add_link_options(-Wl,--no-insert-timestamp)
 
