@@ -5,10 +5,16 @@
 . "$(dirname "$0")/lib.sh"
 objdump=$1
 
-# copy_sources DIR: the repository's files without its build folders and Git data.
+# copy_sources DIR: the repository's files (Git's tracked and new ones where it is a Git
+# checkout), without its build folders.
 copy_sources() {
   mkdir -p "$1"
-  tar -C "$REPO" --exclude=./build --exclude=./.git -cf - . | tar -C "$1" -xf -
+  if git -C "$REPO" rev-parse --show-toplevel >/dev/null 2>&1; then
+    git -C "$REPO" ls-files -z --cached --others --exclude-standard |
+      tar -C "$REPO" --null -T - -cf - | tar -C "$1" -xf -
+  else
+    tar -C "$REPO" --exclude=./build --exclude=./.git -cf - . | tar -C "$1" -xf -
+  fi
 }
 # build_setup SOURCE BUILD TYPE
 build_setup() {

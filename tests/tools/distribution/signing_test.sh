@@ -4,6 +4,9 @@
 # that leaves the old distribution whole, and the signed Setup.exe installing under Wine.
 #   (environment: see lib.sh; UIDRIVER, the window driver uidriver.exe)
 . "$(dirname "$0")/lib.sh"
+for tool in openssl osslsigncode; do
+  command -v $tool >/dev/null || { echo "FAIL: the test needs $tool (scripts/setup-machine.sh)" >&2; exit 1; }
+done
 product=$REPO/samples/product
 out=$scratch/dist
 
