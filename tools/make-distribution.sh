@@ -182,14 +182,7 @@ mkdir -p -- "$build_root"
 exec 9>>"$build_root/.make-distribution.lock"
 flock 9
 
-step="building Setup.exe ($win32_build)"
-say "$step"
-{
-  cmake -S "$repo" -B "$win32_build" --preset win32 -DBUILD_TESTING=OFF \
-    "-DSETUP_DISPLAY_NAME=$display_name" "-DSETUP_VERSION=$version" &&
-    cmake --build "$win32_build" --target Setup -j "$jobs"
-} >"$log" 2>&1
-
+# The packer and the pack first: a refused name is reported before the Windows build.
 step="building mkdat ($native_build)"
 say "$step"
 {
@@ -206,6 +199,15 @@ summary=$("$mkdat" pack "$source_dir" -o "$staging/$dat_name.dat" "${pack_args[@
 [ -z "$summary" ] || printf '%s\n' "${summary//"$staging"/"$out_dir"}"
 step="verifying $dat_name.dat"
 "$mkdat" verify "$staging/$dat_name.dat" >/dev/null
+
+step="building Setup.exe ($win32_build)"
+say "$step"
+{
+  cmake -S "$repo" -B "$win32_build" --preset win32 -DBUILD_TESTING=OFF \
+    "-DSETUP_DISPLAY_NAME=$display_name" "-DSETUP_VERSION=$version" &&
+    cmake --build "$win32_build" --target Setup -j "$jobs"
+} >"$log" 2>&1
+rm -f -- "$log"
 
 step="copying Setup.exe"
 if [ -z "$sign_pkcs12" ]; then
