@@ -16,6 +16,9 @@ find_missing() {
   command -v convert >/dev/null && convert -version 2>/dev/null | grep -q ImageMagick || need+=(imagemagick)
   command -v python3 >/dev/null || need+=(python3)
   command -v flock >/dev/null && command -v setsid >/dev/null || need+=(util-linux)
+  # Authenticode signing of distributions, and the throwaway certificates of its tests.
+  command -v osslsigncode >/dev/null || need+=(osslsigncode)
+  command -v openssl >/dev/null || need+=(openssl)
   # Wine's own fonts (title-bar symbols) for the pictures of the window.
   dpkg -s fonts-wine >/dev/null 2>&1 || need+=(fonts-wine)
   locale -a 2>/dev/null | grep -qi '^ru_RU.utf8$' || need+=(locales)

@@ -14,6 +14,8 @@
 #include "archive/DatFormat.h"
 #include "archive/DatWriter.h"
 #include "forms/Application.h"
+#include "forms/CheckBox.h"
+#include "forms/GdiObject.h"
 #include "installer/uMain.h"
 #include "rtl/FileRoutines.h"
 #include "tests/unit/support/TestSupport.h"
@@ -88,6 +90,63 @@ TEST_F(MainWindowTest, NoControlUsesTheDialogManagersCommandIds) {
        child = GetWindow(child, GW_HWNDNEXT)) {
     EXPECT_NE(GetDlgCtrlID(child), IDOK);
     EXPECT_NE(GetDlgCtrlID(child), IDCANCEL);
+  }
+}
+
+// A check box's width on the screen and its caption's extent in the control's own font.
+struct CheckBoxFit {
+  int left, width, caption, clientWidth;
+};
+CheckBoxFit MeasureCheckBox(HWND box, const std::string& caption) {
+  RECT rect{};
+  GetWindowRect(box, &rect);
+  MapWindowPoints(nullptr, GetParent(box), reinterpret_cast<POINT*>(&rect), 2);
+  RECT client{};
+  GetClientRect(GetParent(box), &client);
+  forms::TWindowDC dc(box, reinterpret_cast<HFONT>(SendMessageA(box, WM_GETFONT, 0, 0)));
+  SIZE extent{};
+  GetTextExtentPoint32A(dc.Get(), caption.c_str(), static_cast<int>(caption.size()), &extent);
+  return {rect.left, rect.right - rect.left, extent.cx, client.right};
+}
+
+TEST_F(MainWindowTest, GoDirCaptionFitsItsCheckBoxInsideTheWindow) {
+  WriteData({Options("name=x\r\n")});
+  TfrmMain form;
+  const std::string caption = Cp1251("Перейти в каталог с программой после установки");
+  ASSERT_EQ(form.chGoDir.Text(), caption);
+  const CheckBoxFit fit = MeasureCheckBox(form.chGoDir.Handle(), caption);
+  EXPECT_GE(fit.width, GetSystemMetrics(SM_CXMENUCHECK) + fit.caption) << "caption cut";
+  EXPECT_GE(fit.width, form.ScaleFactor()(305));
+  EXPECT_LE(fit.left + fit.width, fit.clientWidth);
+  EXPECT_EQ(fit.width, form.chGoDir.Bounds().Width);
+}
+
+// Another check box on the same window: a short caption keeps the design width, one longer
+// than the window stops at its edge, one that fits is shown whole.
+TEST_F(MainWindowTest, CheckBoxWidensToItsCaptionWithinDesignWidthAndClientArea) {
+  WriteData({Options("name=x\r\n")});
+  TfrmMain form;
+  const std::string goDir = Cp1251("Перейти в каталог с программой после установки");
+  const struct {
+    std::string caption;
+    int designWidth;
+  } cases[] = {{"OK", 100}, {goDir + " " + goDir + " " + goDir, 100}, {goDir, 20}};
+  for (const auto& c : cases) {
+    forms::TCheckBox box(&form, {32, 160, c.designWidth, 17}, c.caption);
+    const CheckBoxFit fit = MeasureCheckBox(box.Handle(), c.caption);
+    const int design = form.ScaleFactor()(c.designWidth);
+    const int needed = GetSystemMetrics(SM_CXMENUCHECK) + fit.caption;
+    SCOPED_TRACE(c.caption);
+    EXPECT_GE(fit.width, design);
+    EXPECT_LE(fit.left + fit.width, fit.clientWidth);
+    if (fit.left + needed <= fit.clientWidth) {
+      EXPECT_GE(fit.width, needed);
+    } else {
+      EXPECT_EQ(fit.left + fit.width, fit.clientWidth);
+    }
+    if (needed <= design) {
+      EXPECT_EQ(fit.width, design);
+    }
   }
 }
 
