@@ -17,6 +17,10 @@ Found Examine(const std::string& path) {
 }  // namespace
 
 bool TargetFolders::Prepare(const std::string& target) {
+  // Consecutive entries mostly share their folder: its walk is not repeated.
+  const size_t folderEnd = target.find_last_of("\\/");
+  if (folderEnd == std::string::npos || folderEnd < root_.size()) return true;
+  if (folderEnd == last_.size() && target.compare(0, folderEnd, last_) == 0) return true;
   for (size_t at = target.find_first_of("\\/", root_.size()); at != std::string::npos;
        at = target.find_first_of("\\/", at + 1)) {
     // A doubled separator adds no level.
@@ -33,6 +37,7 @@ bool TargetFolders::Prepare(const std::string& target) {
     }
     known_.insert(std::move(level));
   }
+  last_.assign(target, 0, folderEnd);  // every level on the way is known now
   return true;
 }
 

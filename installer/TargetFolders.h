@@ -23,6 +23,7 @@ class TargetFolders {
  private:
   std::string root_;
   std::unordered_set<std::string> known_;  // folders below root_ made or found plain
+  std::string last_;                       // the folder part of the last target fully walked
 };
 
 }  // namespace installer
