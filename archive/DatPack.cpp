@@ -156,17 +156,13 @@ void CheckRun(const TData& entry) {
   if (entry.Offset < dat::kHeaderSize || end > DirectoryStart()) rtl::ThrowReadError();
 }
 
-// Reads exactly n bytes of source; fewer (the file shrank since it was opened) is the
-// stream's read error, never bytes made up in their place.
-void ReadRun(rtl::TStream& source, uint8_t* buffer, int64_t n) {
-  if (source.Read(buffer, n) != n) rtl::ThrowReadError();
-}
-
-// Reads n bytes of source into dest (a fresh memory stream) through a buffer of n bytes.
+// Reads n bytes of source into dest (a fresh memory stream) through a buffer of n bytes. The
+// read is exact: fewer bytes (the file shrank since it was opened) is the stream's read
+// error, never bytes made up in their place.
 void CopyBlock(rtl::TStream& source, int64_t n, rtl::TMemoryStream& dest) {
   if (n == 0) return;
   std::vector<uint8_t> buffer = AllocateBuffer(n);
-  ReadRun(source, buffer.data(), n);
+  source.ReadBuffer(buffer.data(), n);
   dest.SetSize(n);
   dest.WriteBuffer(buffer.data(), n);
 }
@@ -265,7 +261,7 @@ void CopyEntryTo(rtl::TStream& dest, int index, const ChunkCallback& betweenChun
     const int64_t n = std::min<int64_t>(entry.Size - done, dat::kCopyChunkSize);
     // Positioned for every chunk: the callback may have used the stream meanwhile.
     DatPack.Stream->SetPosition(entry.Offset + done);
-    ReadRun(*DatPack.Stream, chunk.data(), n);
+    DatPack.Stream->ReadBuffer(chunk.data(), n);  // exact, as in CopyBlock
     if (entry.Scrambled == dat::kScrambledFlag) DescrambleBytes(chunk.data(), n);
     dest.WriteBuffer(chunk.data(), n);
     done += n;

@@ -51,10 +51,6 @@ void WriteEntry(int index, const std::string& target, const InstallRoot& root, M
   CopyEntryTo(*file, index, [&pump] { pump.WhenDue(); });
 }
 
-[[noreturn]] void CannotCreate(const std::string& target) {
-  throw rtl::EFCreateError(rtl::FormatText(rtl::kCannotCreateFile, target));
-}
-
 }  // namespace
 
 void TfrmMain::butInstallClick(forms::TObject*) {
@@ -97,19 +93,19 @@ void TfrmMain::Install(const std::string& dataFile, const std::string& folder) {
       // stops there as it would on creating it, after the entry has been read.
       if (entry.Name.empty()) {
         CheckEntryRun(i);
-        CannotCreate(target);
+        rtl::ThrowCreateError(target);
       }
       // Names that could leave the folder or name a device are skipped; the bar still moves.
       const TargetPlace place =
           IsSafeEntryName(entry.Name) ? PlaceTarget(target, root) : TargetPlace::Outside;
       // A path too long for the system to resolve cannot be created either: that is said,
       // not skipped in silence.
-      if (place == TargetPlace::Unresolved) CannotCreate(target);
+      if (place == TargetPlace::Unresolved) rtl::ThrowCreateError(target);
       if (place == TargetPlace::Inside) {
         // A broken entry fails before its file is created, as when it was read whole first.
         CheckEntryRun(i);
         // A link planted in the folder is not followed: the run stops at its entry.
-        if (!folders.Prepare(target)) CannotCreate(target);
+        if (!folders.Prepare(target)) rtl::ThrowCreateError(target);
         WriteEntry(i, target, installRoot, pump);
       }
       Progress.SetPosition(i + 1);

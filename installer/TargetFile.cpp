@@ -18,7 +18,8 @@ using SetInformationFn = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID
 template <typename Fn>
 Fn Kernel32(const char* name) {
   HMODULE kernel = GetModuleHandleA("kernel32.dll");
-  return kernel ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(kernel, name))) : nullptr;
+  return kernel ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(kernel, name)))
+                : nullptr;
 }
 
 FinalPathFn FinalPathFunction() {
@@ -38,10 +39,6 @@ std::string FinalPath(HANDLE h) {
   }
 }
 
-[[noreturn]] void CannotCreate(const std::string& target) {
-  throw rtl::EFCreateError(rtl::FormatText(rtl::kCannotCreateFile, target));
-}
-
 HANDLE CreateNew(const std::string& target) {
   // DELETE access lets a file found outside the folder be removed through its own handle.
   return CreateFileA(target.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
@@ -52,18 +49,20 @@ bool NameExists(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERR
 
 // The existing file of that name may be replaced: a plain file with one name, below the folder.
 bool Replaceable(const std::string& target, const InstallRoot& root) {
-  constexpr DWORD kRefused = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY |
-                             FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  constexpr DWORD kRefused = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                             FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                             FILE_ATTRIBUTE_SYSTEM;
   const DWORD attributes = GetFileAttributesA(target.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & kRefused) != 0) return false;
   // Opened for its attributes only, so it is neither changed nor kept from others; a link
   // is followed here on purpose, so that its final path shows where it leads.
   rtl::TWinHandle existing(CreateFileA(target.c_str(), FILE_READ_ATTRIBUTES,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   BY_HANDLE_FILE_INFORMATION info;
-  return existing && GetFileInformationByHandle(existing.Get(), &info) && info.nNumberOfLinks == 1 &&
-         (info.dwFileAttributes & kRefused) == 0 && root.Holds(existing.Get());
+  return existing && GetFileInformationByHandle(existing.Get(), &info) &&
+         info.nNumberOfLinks == 1 && (info.dwFileAttributes & kRefused) == 0 &&
+         root.Holds(existing.Get());
 }
 
 // Marks a file that this run created for deletion through its handle, not by its name,
@@ -80,8 +79,8 @@ void DeleteThroughHandle(HANDLE h) {
 InstallRoot::InstallRoot(const std::string& root) : checkable_(FinalPathFunction() != nullptr) {
   if (!checkable_) return;
   rtl::TWinHandle folder(CreateFileA(root.c_str(), FILE_READ_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   // A folder whose final path cannot be taken holds nothing: every file is refused.
   if (folder) {
     const std::string path = FinalPath(folder.Get());
@@ -96,18 +95,19 @@ bool InstallRoot::Holds(HANDLE h) const {
   return path.size() > prefix_.size() && rtl::AnsiSameText(path.substr(0, prefix_.size()), prefix_);
 }
 
-std::unique_ptr<rtl::TFileStream> CreateTargetFile(const std::string& target, const InstallRoot& root) {
+std::unique_ptr<rtl::TFileStream> CreateTargetFile(const std::string& target,
+                                                   const InstallRoot& root) {
   rtl::TWinHandle file(CreateNew(target));
   if (!file) {
     if (!NameExists(GetLastError()) || !Replaceable(target, root) || !DeleteFileA(target.c_str()))
-      CannotCreate(target);
+      rtl::ThrowCreateError(target);
     // Created anew, exclusively: should the name have come back meanwhile, it is refused.
     file.Reset(CreateNew(target));
-    if (!file) CannotCreate(target);
+    if (!file) rtl::ThrowCreateError(target);
   }
   if (!root.Holds(file.Get())) {
     DeleteThroughHandle(file.Get());
-    CannotCreate(target);
+    rtl::ThrowCreateError(target);
   }
   return std::make_unique<rtl::TFileStream>(target, file.Release());
 }

@@ -34,6 +34,7 @@ class InstallRoot {
 // also a dangling one) throws EFCreateError("Cannot create file <target>"), as does a new
 // file that turns out to lie outside the folder (a folder swapped for a link meanwhile),
 // which is then removed again.
-std::unique_ptr<rtl::TFileStream> CreateTargetFile(const std::string& target, const InstallRoot& root);
+std::unique_ptr<rtl::TFileStream> CreateTargetFile(const std::string& target,
+                                                   const InstallRoot& root);
 
 }  // namespace installer

@@ -45,11 +45,11 @@ TFileStream::TFileStream(const std::string& path, FileMode mode, ShareMode share
         FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
         (existing & kProtected) != 0)
-      throw EFCreateError(FormatText(kCannotCreateFile, path));
+      ThrowCreateError(path);
     handle_->h.Reset(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, ShareFlags(share), nullptr,
                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle_->h)
-      throw EFCreateError(FormatText(kCannotCreateFile, path));
+      ThrowCreateError(path);
   }
 }
 

@@ -22,7 +22,8 @@ constexpr int kLevels = 20000;
 
 // Невозможно создать каталог
 const std::string kCannotCreateFolder =
-    "\xCD\xE5\xE2\xEE\xE7\xEC\xEE\xE6\xED\xEE \xF1\xEE\xE7\xE4\xE0\xF2\xFC \xEA\xE0\xF2\xE0\xEB\xEE\xE3";
+    "\xCD\xE5\xE2\xEE\xE7\xEC\xEE\xE6\xED\xEE \xF1\xEE\xE7\xE4\xE0\xF2\xFC "
+    "\xEA\xE0\xF2\xE0\xEB\xEE\xE3";
 
 std::string Levels() {
   std::string levels;
@@ -43,7 +44,8 @@ TEST_P(DeepFolderTest, WarnsThatTheFolderCannotBeCreated) {
   const DeepFolder& c = GetParam();
   const std::string deep = box_.Path("deep\\");
   WriteArchive(dat::BuildArchive(
-      {{"options.setup.txt", OptionsText("Deep", c.fromOptions ? "{cur}deep\\" + Levels() : "{cur}target"), false},
+      {{"options.setup.txt",
+        OptionsText("Deep", c.fromOptions ? "{cur}deep\\" + Levels() : "{cur}target"), false},
        {"a.txt", "a", false}}));
   auto run = StartAndPrepare(c.fromOptions ? "" : deep + Levels());
   ASSERT_TRUE(run);
@@ -55,7 +57,8 @@ TEST_P(DeepFolderTest, WarnsThatTheFolderCannotBeCreated) {
   Click(run->window.butInstall);
   ASSERT_NO_FATAL_FAILURE(AnswerDialogs(run->process, {{"Warning", kCannotCreateFolder, true}}));
   // Back to idle: the user may correct the text.
-  for (HWND control : {run->window.butInstall, run->window.butClose, run->window.butDirSel, run->window.edDir})
+  for (HWND control :
+       {run->window.butInstall, run->window.butClose, run->window.butDirSel, run->window.edDir})
     EXPECT_TRUE(ReadControl(control).enabled) << ReadControl(control).text;
   Click(run->window.butClose);
   EXPECT_EQ(run->process.WaitExit(), std::optional<DWORD>(0));
@@ -67,7 +70,8 @@ TEST_P(DeepFolderTest, WarnsThatTheFolderCannotBeCreated) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, DeepFolderTest,
-                         ::testing::Values(DeepFolder{"FromTheOptions", true}, DeepFolder{"TypedIntoTheField", false}),
+                         ::testing::Values(DeepFolder{"FromTheOptions", true},
+                                           DeepFolder{"TypedIntoTheField", false}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

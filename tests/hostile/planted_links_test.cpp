@@ -20,14 +20,14 @@ namespace {
 using namespace uidriver;
 
 enum class Plant {
-  PlainFile,             // the control: replaced
-  FolderLink,            // target\bin -> outside
-  FolderLinkBeforeSlash, // the same, reached by the entry bin/game.exe
-  DeepFolderLink,        // target\bin\lib -> outside, entry bin\lib\x.dll
-  FileLink,              // target\bin\game.exe -> outside\victim.txt
-  DanglingFileLink,      // target\bin\game.exe -> outside\new.txt, which does not exist
-  LinkToAFolder,         // target\bin\game.exe -> outside
-  HardLink,              // target\bin\game.exe, a second name of outside\victim.txt
+  PlainFile,              // the control: replaced
+  FolderLink,             // target\bin -> outside
+  FolderLinkBeforeSlash,  // the same, reached by the entry bin/game.exe
+  DeepFolderLink,         // target\bin\lib -> outside, entry bin\lib\x.dll
+  FileLink,               // target\bin\game.exe -> outside\victim.txt
+  DanglingFileLink,       // target\bin\game.exe -> outside\new.txt, which does not exist
+  LinkToAFolder,          // target\bin\game.exe -> outside
+  HardLink,               // target\bin\game.exe, a second name of outside\victim.txt
 };
 
 struct PlantedLink {
@@ -123,7 +123,8 @@ TEST_P(PlantedLinkTest, StopsAtTheEntryAndLeavesTheOutsideAlone) {
     EXPECT_EQ(e2e::ReadBytes(target), payload);
     EXPECT_EQ(e2e::ReadBytes(root_ + "after.txt"), "after");
   } else {
-    ASSERT_NO_FATAL_FAILURE(AnswerDialogs(run->process, {{kTitle, "Cannot create file " + target + ".", true}}));
+    ASSERT_NO_FATAL_FAILURE(
+        AnswerDialogs(run->process, {{kTitle, "Cannot create file " + target + ".", true}}));
     ExpectStoppedWithControlsDisabled(run->window);
     EXPECT_EQ(run->progress->Positions(), (std::vector<LONG>{0, 1, 2}));
     PostClose(run->window.window);
@@ -141,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
     Links, PlantedLinkTest,
     ::testing::Values(PlantedLink{"PlainFileIsReplaced", Plant::PlainFile, "bin\\game.exe"},
                       PlantedLink{"FolderSymlink", Plant::FolderLink, "bin\\game.exe"},
-                      PlantedLink{"FolderSymlinkBeforeASlash", Plant::FolderLinkBeforeSlash, "bin/game.exe"},
+                      PlantedLink{"FolderSymlinkBeforeASlash", Plant::FolderLinkBeforeSlash,
+                                  "bin/game.exe"},
                       PlantedLink{"FolderSymlinkDeeper", Plant::DeepFolderLink, "bin\\lib\\x.dll"},
                       PlantedLink{"FileSymlink", Plant::FileLink, "bin\\game.exe"},
                       PlantedLink{"DanglingFileSymlink", Plant::DanglingFileLink, "bin\\game.exe"},

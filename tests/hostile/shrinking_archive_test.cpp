@@ -38,8 +38,9 @@ class PatternSource : public rtl::TStream {
   }
   int64_t Write(const void*, int64_t) override { return 0; }
   int64_t Seek(int64_t offset, rtl::SeekOrigin origin) override {
-    position_ = origin == rtl::SeekOrigin::Begin ? offset : origin == rtl::SeekOrigin::Current ? position_ + offset
-                                                                                              : kBigSize + offset;
+    position_ = origin == rtl::SeekOrigin::Begin     ? offset
+                : origin == rtl::SeekOrigin::Current ? position_ + offset
+                                                     : kBigSize + offset;
     return position_;
   }
   void SetSize(int64_t) override {}
@@ -82,12 +83,14 @@ TEST_F(ShrinkingArchiveTest, StopsWithTheReadErrorAndWritesNoMadeUpBytes) {
   }
   ASSERT_LT(seen, kKeptOfBig) << "the entry was copied before the archive could be cut";
   {
-    Handle archive(CreateFileA(ArchivePath().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, 0, nullptr));
+    Handle archive(CreateFileA(ArchivePath().c_str(), GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                               nullptr));
     ASSERT_TRUE(archive);
     LARGE_INTEGER at;
     at.QuadPart = bigOffset + kKeptOfBig;
-    ASSERT_TRUE(SetFilePointerEx(archive.Get(), at, nullptr, FILE_BEGIN) && SetEndOfFile(archive.Get()));
+    ASSERT_TRUE(SetFilePointerEx(archive.Get(), at, nullptr, FILE_BEGIN) &&
+                SetEndOfFile(archive.Get()));
   }
 
   ASSERT_NO_FATAL_FAILURE(AnswerDialogs(run->process, {{kTitle, "Stream read error.", true}}));

@@ -31,9 +31,7 @@ void PrintTo(const ExistingCase& c, std::ostream* os) { *os << c.label; }
 
 class TargetFileTest : public ::testing::TestWithParam<ExistingCase> {
  protected:
-  ~TargetFileTest() override {
-    SetFileAttributesA(target_.c_str(), FILE_ATTRIBUTE_NORMAL);
-  }
+  ~TargetFileTest() override { SetFileAttributesA(target_.c_str(), FILE_ATTRIBUTE_NORMAL); }
   TempDir dir_;
   std::string root_ = dir_.File("root\\");
   std::string target_ = root_ + "game.exe";
@@ -56,8 +54,9 @@ TEST_P(TargetFileTest, ReplacesOnlyAPlainFileWithOneName) {
     case Existing::ReadOnly:
     case Existing::Hidden:
       WriteBytes(target_, "old");
-      ASSERT_TRUE(SetFileAttributesA(target_.c_str(), c.existing == Existing::ReadOnly ? FILE_ATTRIBUTE_READONLY
-                                                                                   : FILE_ATTRIBUTE_HIDDEN));
+      ASSERT_TRUE(SetFileAttributesA(target_.c_str(), c.existing == Existing::ReadOnly
+                                                          ? FILE_ATTRIBUTE_READONLY
+                                                          : FILE_ATTRIBUTE_HIDDEN));
       break;
     case Existing::SecondNameOfAFile:
       ASSERT_TRUE(CreateHardLinkA(target_.c_str(), outside_.c_str(), nullptr));
@@ -85,15 +84,15 @@ TEST_P(TargetFileTest, ReplacesOnlyAPlainFileWithOneName) {
   EXPECT_EQ(ReadBytes(outside_), "outside");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Existing, TargetFileTest,
-    ::testing::Values(ExistingCase{"NewName", Existing::None, true},
-                      ExistingCase{"PlainFile", Existing::PlainFile, true},
-                      ExistingCase{"Folder", Existing::Folder, false},
-                      ExistingCase{"ReadOnly", Existing::ReadOnly, false},
-                      ExistingCase{"Hidden", Existing::Hidden, false},
-                      ExistingCase{"HardLink", Existing::SecondNameOfAFile, false}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Existing, TargetFileTest,
+                         ::testing::Values(ExistingCase{"NewName", Existing::None, true},
+                                           ExistingCase{"PlainFile", Existing::PlainFile, true},
+                                           ExistingCase{"Folder", Existing::Folder, false},
+                                           ExistingCase{"ReadOnly", Existing::ReadOnly, false},
+                                           ExistingCase{"Hidden", Existing::Hidden, false},
+                                           ExistingCase{"HardLink", Existing::SecondNameOfAFile,
+                                                        false}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // A file that ends up outside the folder it was meant for (a folder on its way swapped for a
 // link) is refused once open, and removed through its handle: nothing stays behind.
