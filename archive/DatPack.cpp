@@ -136,27 +136,33 @@ std::vector<uint8_t> AllocateBuffer(int64_t n) {
   }
 }
 
-// Bytes past the end of the file are missing; the entry yields zero file bytes for them,
-// scrambled or not, so their stored form is what turns into zero.
-uint8_t StoredZero(const TData& entry) {
-  return entry.Scrambled == dat::kScrambledFlag ? dat::kScrambleKey : 0;
+// Where the directory starts: the low 32 bits of its offset, taken as signed, as ReadDirectory
+// positions it.
+int64_t DirectoryStart() {
+  return static_cast<int32_t>(static_cast<uint32_t>(DatPack.DirOffset & 0xFFFFFFFF));
 }
 
 // The checks both extraction routes make before touching the file: an Offset of 2^31 or
 // more cannot be positioned to, which we report as the stream's read error rather than
 // reading from a wrapped position; a Size of 2^31 or more asks for more memory than exists.
+// A run that does not lie wholly in the data area, between the header and the directory
+// where every writer puts it, is a broken entry: a read error too, so that a damaged size
+// field never turns into bytes the archive does not hold.
 void CheckRun(const TData& entry) {
   if (entry.Offset < 0) rtl::ThrowReadError();
   if (entry.Size < 0) rtl::ThrowOutOfMemory();
+  if (entry.Size == 0) return;  // nothing is read
+  const int64_t end = int64_t{entry.Offset} + entry.Size;
+  if (entry.Offset < dat::kHeaderSize || end > DirectoryStart()) rtl::ThrowReadError();
 }
 
-// Reads n bytes of source into dest (a fresh memory stream) through a buffer of n bytes.
-// The read is plain: what the file does not hold is filled with the stored form of zero.
-void CopyBlock(rtl::TStream& source, int64_t n, rtl::TMemoryStream& dest, uint8_t fill) {
+// Reads n bytes of source into dest (a fresh memory stream) through a buffer of n bytes. The
+// read is exact: fewer bytes (the file shrank since it was opened) is the stream's read
+// error, never bytes made up in their place.
+void CopyBlock(rtl::TStream& source, int64_t n, rtl::TMemoryStream& dest) {
   if (n == 0) return;
   std::vector<uint8_t> buffer = AllocateBuffer(n);
-  const int64_t got = std::max<int64_t>(source.Read(buffer.data(), n), 0);
-  std::fill(buffer.begin() + got, buffer.end(), fill);
+  source.ReadBuffer(buffer.data(), n);
   dest.SetSize(n);
   dest.WriteBuffer(buffer.data(), n);
 }
@@ -231,10 +237,10 @@ void ExtractEntry(rtl::TMemoryStream& dest, int index) {
   stream.SetPosition(entry.Offset);
   if (entry.Scrambled == dat::kScrambledFlag) {
     rtl::TMemoryStream scratch;
-    CopyBlock(stream, entry.Size, scratch, StoredZero(entry));
+    CopyBlock(stream, entry.Size, scratch);
     Descramble(scratch, dest);
   } else {
-    CopyBlock(stream, entry.Size, dest, StoredZero(entry));
+    CopyBlock(stream, entry.Size, dest);
   }
   dest.SetPosition(0);
 }
@@ -255,8 +261,7 @@ void CopyEntryTo(rtl::TStream& dest, int index, const ChunkCallback& betweenChun
     const int64_t n = std::min<int64_t>(entry.Size - done, dat::kCopyChunkSize);
     // Positioned for every chunk: the callback may have used the stream meanwhile.
     DatPack.Stream->SetPosition(entry.Offset + done);
-    const int64_t got = std::max<int64_t>(DatPack.Stream->Read(chunk.data(), n), 0);
-    std::fill(chunk.begin() + got, chunk.begin() + n, StoredZero(entry));
+    DatPack.Stream->ReadBuffer(chunk.data(), n);  // exact, as in CopyBlock
     if (entry.Scrambled == dat::kScrambledFlag) DescrambleBytes(chunk.data(), n);
     dest.WriteBuffer(chunk.data(), n);
     done += n;

@@ -43,12 +43,14 @@ int FindEntry(const std::string& name);
 const TData& EntryAt(int index);
 // Fills dest (fresh, empty) with the entry's file bytes, descrambled; dest ends at position 0.
 // A negative index leaves dest untouched. An Offset of 2^31 or more throws rtl::EReadError,
-// a Size of 2^31 or more rtl::EOutOfMemory; bytes past the end of the file come out as zeros.
+// a Size of 2^31 or more rtl::EOutOfMemory; a run outside the data area (after the header,
+// before the directory) or a file that now ends inside the run rtl::EReadError.
 void ExtractEntry(rtl::TMemoryStream& dest, int index);
 
 using ChunkCallback = std::function<void()>;
 // Throws what extracting the entry would throw before reading any byte of it: EReadError for
-// an Offset of 2^31 or more, EOutOfMemory for a Size of 2^31 or more. Lets a caller fail an
+// an Offset of 2^31 or more or a run outside the data area, EOutOfMemory for a Size of 2^31
+// or more. Lets a caller fail an
 // entry before it creates the entry's file.
 void CheckEntryRun(int index);
 // Writes the entry's file bytes to dest at its position in chunks of dat::kCopyChunkSize,

@@ -5,8 +5,8 @@
 
 namespace forms {
 
-// The name without its folder, converted from the OEM to the ANSI code page, cut at its
-// first "." and lower-cased after the first character by the user's locale:
+// The name without its folder (ANSI code page, as the system gives it), cut at its first "."
+// and lower-cased after the first character by the user's locale:
 // C:\Distr\SETUP.EXE -> Setup, MY.SETUP.EXE -> My.
 std::string TitleFromProgramPath(const std::string& programPath);
 

@@ -1,12 +1,16 @@
 // The installation run: every entry of the archive written under the chosen folder.
 #include <windows.h>
 
+#include <memory>
+
 #include "archive/ArchiveTexts.h"
 #include "archive/DatPack.h"
 #include "forms/Application.h"
 #include "forms/MessageDialog.h"
 #include "forms/ProgressBar.h"
 #include "installer/InstallTarget.h"
+#include "installer/TargetFile.h"
+#include "installer/TargetFolders.h"
 #include "installer/Texts.h"
 #include "installer/uMain.h"
 #include "rtl/Errors.h"
@@ -40,10 +44,11 @@ class MessagePump {
   DWORD last_ = GetTickCount();
 };
 
-// Writes entry index to target, created anew and opened without sharing, chunk by chunk.
-void WriteEntry(int index, const std::string& target, MessagePump& pump) {
-  rtl::TFileStream file(target, rtl::FileMode::Create, rtl::ShareMode::Exclusive);
-  CopyEntryTo(file, index, [&pump] { pump.WhenDue(); });
+// Writes entry index to target, created anew below the install folder and opened without
+// sharing, chunk by chunk.
+void WriteEntry(int index, const std::string& target, const InstallRoot& root, MessagePump& pump) {
+  const std::unique_ptr<rtl::TFileStream> file = CreateTargetFile(target, root);
+  CopyEntryTo(*file, index, [&pump] { pump.WhenDue(); });
 }
 
 }  // namespace
@@ -79,27 +84,29 @@ void TfrmMain::Install(const std::string& dataFile, const std::string& folder) {
   {
     forms::TDeferredProgress deferred(Progress);
     MessagePump pump(Progress);
-    // Consecutive entries mostly share their folder: it is made once for them.
-    std::string madeFolder;
+    const InstallRoot installRoot(root);
+    TargetFolders folders(root);
     for (int i = 0; i < count; ++i) {
       const TData& entry = EntryAt(i);
       const std::string target = root + entry.Name;
+      // An empty name names the folder itself, which cannot be created as a file: the run
+      // stops there as it would on creating it, after the entry has been read.
+      if (entry.Name.empty()) {
+        CheckEntryRun(i);
+        rtl::ThrowCreateError(target);
+      }
       // Names that could leave the folder or name a device are skipped; the bar still moves.
       const TargetPlace place =
           IsSafeEntryName(entry.Name) ? PlaceTarget(target, root) : TargetPlace::Outside;
       // A path too long for the system to resolve cannot be created either: that is said,
       // not skipped in silence.
-      if (place == TargetPlace::Unresolved)
-        throw rtl::EFCreateError(rtl::FormatText(rtl::kCannotCreateFile, target));
+      if (place == TargetPlace::Unresolved) rtl::ThrowCreateError(target);
       if (place == TargetPlace::Inside) {
         // A broken entry fails before its file is created, as when it was read whole first.
         CheckEntryRun(i);
-        const std::string entryFolder = rtl::ExtractFilePath(target);
-        if (entryFolder != madeFolder) {
-          rtl::ForceDirectories(entryFolder);
-          madeFolder = entryFolder;
-        }
-        WriteEntry(i, target, pump);
+        // A link planted in the folder is not followed: the run stops at its entry.
+        if (!folders.Prepare(target)) rtl::ThrowCreateError(target);
+        WriteEntry(i, target, installRoot, pump);
       }
       Progress.SetPosition(i + 1);
       // The last file's messages too: a click on the check box just before the end counts.

@@ -24,6 +24,7 @@ std::string FormatText(const std::string& pattern, long long arg) {
 void ThrowReadError() { throw EReadError(kStreamReadError); }
 void ThrowWriteError() { throw EWriteError(kStreamWriteError); }
 void ThrowOutOfMemory() { throw EOutOfMemory(kOutOfMemory); }
+void ThrowCreateError(const std::string& path) { throw EFCreateError(FormatText(kCannotCreateFile, path)); }
 void ThrowListIndexError(long long index) {
   throw EListError(FormatText(kListIndexOutOfBounds, index));
 }

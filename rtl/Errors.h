@@ -43,6 +43,8 @@ std::string FormatText(const std::string& pattern, long long arg);
 [[noreturn]] void ThrowReadError();
 [[noreturn]] void ThrowWriteError();
 [[noreturn]] void ThrowOutOfMemory();
+// EFCreateError("Cannot create file <path>").
+[[noreturn]] void ThrowCreateError(const std::string& path);
 [[noreturn]] void ThrowListIndexError(long long index);
 
 }  // namespace rtl

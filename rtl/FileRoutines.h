@@ -3,6 +3,7 @@
 // process's current folder.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace rtl {
@@ -22,5 +23,12 @@ bool CreateDir(const std::string& path);        // one level; false when it cann
 // Creates a folder with all its missing parents. An empty path throws
 // EInOutError("Unable to create directory"). True when every level exists or was made.
 bool ForceDirectories(const std::string& path);
+
+// The folder queries ForceDirectories makes, replaceable so that its walk can be followed.
+struct FolderOps {
+  std::function<bool(const std::string&)> exists;  // an existing folder
+  std::function<bool(const std::string&)> create;  // one level made
+};
+bool ForceDirectories(const std::string& path, const FolderOps& ops);
 
 }  // namespace rtl

@@ -39,7 +39,7 @@ TFileStream::TFileStream(const std::string& path, FileMode mode, ShareMode /*sha
   } else {
     handle_->fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (handle_->fd < 0 || !IsRegularFile(handle_->fd))
-      throw EFCreateError(FormatText(kCannotCreateFile, path));
+      ThrowCreateError(path);
   }
 }
 

@@ -6,14 +6,12 @@
 #include "rtl/Errors.h"
 #include "rtl/Streams.h"
 #include "rtl/Transfer.h"
+#include "rtl/WinHandle.h"
 
 namespace rtl {
 
 struct TFileStream::Handle {
-  HANDLE h = INVALID_HANDLE_VALUE;
-  ~Handle() {
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  }
+  TWinHandle h;
 };
 
 namespace {
@@ -35,9 +33,9 @@ DWORD ShareFlags(ShareMode share) {
 TFileStream::TFileStream(const std::string& path, FileMode mode, ShareMode share)
     : path_(path), handle_(std::make_unique<Handle>()) {
   if (mode == FileMode::OpenRead) {
-    handle_->h = CreateFileA(path.c_str(), GENERIC_READ, ShareFlags(share), nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle_->h == INVALID_HANDLE_VALUE) throw EFOpenError(FormatText(kCannotOpenFile, path));
+    handle_->h.Reset(CreateFileA(path.c_str(), GENERIC_READ, ShareFlags(share), nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle_->h) throw EFOpenError(FormatText(kCannotOpenFile, path));
   } else {
     // Windows refuses to replace a read-only, hidden or system file by CREATE_ALWAYS with
     // plain attributes; some emulations of it (Wine, above all as root) replace it anyway.
@@ -47,12 +45,17 @@ TFileStream::TFileStream(const std::string& path, FileMode mode, ShareMode share
         FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
         (existing & kProtected) != 0)
-      throw EFCreateError(FormatText(kCannotCreateFile, path));
-    handle_->h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, ShareFlags(share), nullptr,
-                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle_->h == INVALID_HANDLE_VALUE)
-      throw EFCreateError(FormatText(kCannotCreateFile, path));
+      ThrowCreateError(path);
+    handle_->h.Reset(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, ShareFlags(share), nullptr,
+                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle_->h)
+      ThrowCreateError(path);
   }
+}
+
+TFileStream::TFileStream(const std::string& path, void* openFile)
+    : path_(path), handle_(std::make_unique<Handle>()) {
+  handle_->h.Reset(static_cast<HANDLE>(openFile));
 }
 
 TFileStream::~TFileStream() = default;
@@ -61,7 +64,7 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
   auto* p = static_cast<char*>(buffer);
   return TransferInPieces(count, [&](int64_t at, int64_t length) -> int64_t {
     DWORD got = 0;
-    return ReadFile(handle_->h, p + at, static_cast<DWORD>(length), &got, nullptr) ? got : 0;
+    return ReadFile(handle_->h.Get(), p + at, static_cast<DWORD>(length), &got, nullptr) ? got : 0;
   });
 }
 
@@ -69,7 +72,7 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
   const auto* p = static_cast<const char*>(buffer);
   return TransferInPieces(count, [&](int64_t at, int64_t length) -> int64_t {
     DWORD put = 0;
-    return WriteFile(handle_->h, p + at, static_cast<DWORD>(length), &put, nullptr) ? put : 0;
+    return WriteFile(handle_->h.Get(), p + at, static_cast<DWORD>(length), &put, nullptr) ? put : 0;
   });
 }
 
@@ -80,21 +83,21 @@ int64_t TFileStream::Seek(int64_t offset, SeekOrigin origin) {
   LARGE_INTEGER distance;
   distance.QuadPart = offset;
   LARGE_INTEGER result;
-  if (!SetFilePointerEx(handle_->h, distance, &result, method))
+  if (!SetFilePointerEx(handle_->h.Get(), distance, &result, method))
     throw EStreamError(kStreamReadError);
   return result.QuadPart;
 }
 
 int64_t TFileStream::Size() {
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(handle_->h, &size)) return 0;
+  if (!GetFileSizeEx(handle_->h.Get(), &size)) return 0;
   return size.QuadPart;
 }
 
 void TFileStream::SetSize(int64_t size) {
   const int64_t here = Position();
   Seek(size, SeekOrigin::Begin);
-  if (!SetEndOfFile(handle_->h)) ThrowWriteError();
+  if (!SetEndOfFile(handle_->h.Get())) ThrowWriteError();
   Seek(std::min(here, size), SeekOrigin::Begin);
 }
 

@@ -76,6 +76,8 @@ enum class ShareMode {
 class TFileStream : public TStream {
  public:
   TFileStream(const std::string& path, FileMode mode, ShareMode share);
+  // Windows only: takes over openFile, a HANDLE its creator opened for reading and writing.
+  TFileStream(const std::string& path, void* openFile);
   ~TFileStream() override;
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Write(const void* buffer, int64_t count) override;

@@ -23,7 +23,7 @@ void ExtractAll() {
     try {
       ExtractEntry(whole, i);
     } catch (const rtl::Exception&) {
-      // Offsets and sizes of 2^31 or more fail both ways.
+      // Offsets and sizes of 2^31 or more and runs outside the data area fail both ways.
       bool failed = false;
       try {
         CopyEntryTo(streamed, i, nullptr);
@@ -33,6 +33,9 @@ void ExtractAll() {
       if (!failed) std::abort();
       continue;
     }
+    // What extracts lies between the header and the directory: nothing is made up.
+    const int64_t dirStart = static_cast<int32_t>(static_cast<uint32_t>(DatPack.DirOffset & 0xFFFFFFFF));
+    if (entry.Size > 0 && (entry.Offset < 15 || int64_t{entry.Offset} + entry.Size > dirStart)) std::abort();
     CopyEntryTo(streamed, i, nullptr);
     const bool same = whole.Size() == entry.Size && streamed.Size() == entry.Size &&
                       (entry.Size == 0 || std::memcmp(whole.Memory(), streamed.Memory(),

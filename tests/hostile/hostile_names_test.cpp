@@ -11,6 +11,8 @@
 #include "archive/DatWriter.h"
 #include "tests/hostile/HostileTest.h"
 #include "tools/uidriver/Actions.h"
+#include "tools/uidriver/MainWindow.h"
+#include "tools/uidriver/Process.h"
 
 namespace hostile {
 namespace {
@@ -44,7 +46,6 @@ std::vector<HostileName> HostileNames() {
       {"DeviceCom1WithExtension", "com1.txt"},
       {"DeviceNulAsFolder", "NUL\\x"},
       {"DeviceAuxWithDot", "aux."},
-      {"Empty", ""},
       {"OnlyBackslash", "\\"},
       {"OnlyDots", ".."},
       {"TrailingDot", "x."},
@@ -80,6 +81,44 @@ TEST_P(HostileNameTest, IsWrittenNowhereWhileTheSafeEntriesAreWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Names, HostileNameTest, ::testing::ValuesIn(HostileNames()),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// An empty name names the install folder itself, which cannot be created as a file: the run
+// stops there with the report its creation gives, the folder shown with its backslash.
+class EmptyNameTest : public HostileTest {};
+
+TEST_F(EmptyNameTest, StopsTheRunWithCannotCreateFileOfTheFolder) {
+  std::vector<dat::MemoryEntry> entries = SafeEntries();
+  entries.insert(entries.begin() + 2, {"", "hostile", false});
+  WriteArchive(dat::BuildArchive(entries));
+  auto run = StartAndPrepare("");
+  ASSERT_TRUE(run);
+  Click(run->window.butInstall);
+  const std::string root = InstallFolder() + "\\";
+  ASSERT_NO_FATAL_FAILURE(AnswerDialogs(run->process, {{kTitle, "Cannot create file " + root + ".", true}}));
+  ExpectStoppedWithControlsDisabled(run->window);
+  EXPECT_EQ(run->progress->Positions(), (std::vector<LONG>{0, 1, 2}));
+  PostClose(run->window.window);
+  EXPECT_EQ(run->process.WaitExit(), std::optional<DWORD>(0));
+  EXPECT_EQ(ListTree(root), (std::set<std::string>{"options.setup.txt", "before.txt"}));
+  ExpectNothingChangedOutside({root});
+}
+
+// A program file renamed to a Cyrillic name gives its messages that name as their caption,
+// read in the ANSI code page: УСТАНОВКА.EXE is titled Установка.
+class ProgramNameTest : public HostileTest {};
+
+TEST_F(ProgramNameTest, ACyrillicProgramNameTitlesTheMessages) {
+  WriteArchive("");  // no options: the start-up says so in a plain message with the title
+  const std::string renamed = box_.Path("\xD3\xD1\xD2\xC0\xCD\xCE\xC2\xCA\xC0.EXE");
+  ASSERT_TRUE(MoveFileA(box_.AddSetup().c_str(), renamed.c_str()));
+  Process process = Process::Launch(renamed);
+  ASSERT_NO_FATAL_FAILURE(
+      AnswerDialogs(process, {{"\xD3\xF1\xF2\xE0\xED\xEE\xE2\xEA\xE0", kOptionsNotFound, false}}));
+  const MainWindow window = WaitForMainWindow(process);
+  ASSERT_TRUE(window.Complete());
+  Click(window.butClose);
+  EXPECT_EQ(process.WaitExit(), std::optional<DWORD>(0));
+}
 
 }  // namespace
 }  // namespace hostile

@@ -40,12 +40,8 @@ std::string HeaderWithDirectoryAt(uint64_t dirOffset, const std::string& rest) {
 
 // An entry of 1000 bytes from offset 15, in a file much shorter than that.
 std::string RunPastEnd() { return WithRecords(dat::EncodeRecord("past.bin", 1000, 15, 0)); }
-// What it yields: the file's bytes from 15 to its end, then zeros up to its size.
-std::string RunPastEndBytes() {
-  std::string bytes = RunPastEnd().substr(15);
-  bytes.resize(1000, '\0');
-  return bytes;
-}
+// Where "first" is stored: its run ends where the directory begins.
+const int64_t kFirstOffset = 15 + static_cast<int64_t>(kOptions.size());
 
 enum class Run { CloseAtOnce, InstallCompletes, InstallStops };
 
@@ -91,9 +87,17 @@ std::vector<Malformed> MalformedArchives() {
        Run::InstallStops, "Out of memory.", {{"options.setup.txt", options}, {"first.txt", "first"}}},
       {"EntryOffsetBit31", WithRecords(dat::EncodeRecord("far.bin", 4, 0x80000000LL, 0)), {}, "Broken", "{target}",
        Run::InstallStops, "Stream read error.", {{"options.setup.txt", options}, {"first.txt", "first"}}},
-      // The run reaches past the end of the file: the missing bytes come out as zeros.
-      {"EntryRunPastEndOfFile", RunPastEnd(), {}, "Broken", "{target}", Run::InstallCompletes, "",
-       {{"options.setup.txt", options}, {"first.txt", "first"}, {"past.bin", RunPastEndBytes()}}},
+      // A run that leaves the data area is a broken entry: the run stops before its file, as it
+      // does for any read error, instead of making up the bytes the archive does not hold.
+      {"EntryRunPastEndOfFile", RunPastEnd(), {}, "Broken", "{target}", Run::InstallStops, "Stream read error.",
+       {{"options.setup.txt", options}, {"first.txt", "first"}}},
+      // One flipped byte: the top byte of a size set to 0x7f would ask for 2 GB.
+      {"EntrySizeTopByteFlipped", WithRecords(dat::EncodeRecord("big.bin", 0x7F000005LL, kFirstOffset, 0)), {},
+       "Broken", "{target}", Run::InstallStops, "Stream read error.",
+       {{"options.setup.txt", options}, {"first.txt", "first"}}},
+      // Inside the file, but reaching from the data into the directory.
+      {"EntryRunIntoTheDirectory", WithRecords(dat::EncodeRecord("dir.bin", 6, kFirstOffset, 0)), {}, "Broken",
+       "{target}", Run::InstallStops, "Stream read error.", {{"options.setup.txt", options}, {"first.txt", "first"}}},
   };
 }
 

@@ -99,13 +99,24 @@ INSTANTIATE_TEST_SUITE_P(
                Archive("abc", kOptions + EncodeRecord("a", 100, 15, 0)), 1, kSecond,
                "bytes 15..115 reach past the end of the file (56 bytes)"},
         Broken{"run one byte past the end", Archive("abc", kOptions + EncodeRecord("a", 2, 55, 0)),
-               1, kSecond, "bytes 55..57 reach past the end of the file (56 bytes)"}),
+               1, kSecond, "bytes 55..57 reach past the end of the file (56 bytes)"},
+        // Inside the file but outside the data area, which the installer refuses as well.
+        Broken{"run ending at the end of the file",
+               Archive("abc", kOptions + EncodeRecord("a", 1, 55, 0)), 1, kSecond,
+               "bytes 55..56 reach into the directory (from 18)"},
+        Broken{"run one byte into the directory",
+               Archive("abc", kOptions + EncodeRecord("a", 2, 17, 0)), 1, kSecond,
+               "bytes 17..19 reach into the directory (from 18)"},
+        Broken{"run starting in the header", Archive("abc", kOptions + EncodeRecord("a", 2, 14, 0)),
+               1, kSecond, "bytes 14..16 start inside the header (0..15)"}),
     test_names::CamelOf(&Broken::what));
 
-TEST(Verify, ARunEndingAtTheEndOfTheFileIsInside) {
-  const ArchiveReport report = Inspect(Archive("abc", kOptions + EncodeRecord("a", 1, 55, 0)));
+TEST(Verify, ARunFillingTheDataAreaIsInside) {
+  const ArchiveReport report = Inspect(Archive("abc", kOptions + EncodeRecord("a", 3, 15, 0) +
+                                                          EncodeRecord("e", 0, 55, 0)));
   EXPECT_FALSE(report.HasErrors());
   EXPECT_TRUE(report.entries.at(1).runInsideFile);
+  EXPECT_TRUE(report.entries.at(2).runInsideFile);  // an empty run reads nothing
 }
 
 TEST(Verify, AcceptsWhatTheWriterBuilds) {
@@ -145,7 +156,7 @@ TEST(Verify, WarnsOfWhatTheInstallerTreatsSpecially) {
   const ArchiveReport report =
       Inspect(Archive(data, EncodeRecord("Options.Setup.txt", 1, 15, 0) +
                                 EncodeRecord("..\\evil", 1, 16, 0) + EncodeRecord("a", 1, 17, 7) +
-                                EncodeRecord("a", 1, 18, 1) + EncodeRecord("b", 4, 19, 0)));
+                                EncodeRecord("a", 1, 18, 1)));
   EXPECT_FALSE(report.HasErrors());
   std::vector<std::pair<int, std::string>> warnings;
   for (const auto& f : report.findings) warnings.emplace_back(f.entryIndex, f.text);
@@ -157,9 +168,8 @@ TEST(Verify, WarnsOfWhatTheInstallerTreatsSpecially) {
   EXPECT_TRUE(has(1, "unsafe name \"..\\evil\"")) << ::testing::PrintToString(warnings);
   EXPECT_TRUE(has(2, "scrambled flag is 7, taken as not scrambled"));
   EXPECT_TRUE(has(3, "same name as entry 2"));
-  EXPECT_TRUE(has(4, "outside the data area"));
   EXPECT_TRUE(has(-1, "no entry is named options.setup.txt"));
-  EXPECT_EQ(warnings.size(), 5u);
+  EXPECT_EQ(warnings.size(), 4u);
 }
 
 TEST(Describe, SaysWhichEntryAndWhichByte) {

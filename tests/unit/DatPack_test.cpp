@@ -13,12 +13,22 @@
 #include "tests/unit/support/TestSupport.h"
 #include "util/uUtils.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+
+#include "rtl/PosixPath.h"
+#endif
+
 namespace {
 
 using testing_support::Cp1251;
 using testing_support::MessageRecorder;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
+
+constexpr int64_t kChunk = dat::kCopyChunkSize;
 
 // A hand-made archive: the header, then data, then the records given, each already encoded.
 std::string HandMade(const std::string& data, const std::vector<std::string>& records) {
@@ -254,23 +264,89 @@ TEST_F(DatPackTest, SizeZeroGivesAnEmptyStreamScrambledOrNot) {
   EXPECT_EQ(Stream(1), "");
 }
 
-TEST_F(DatPackTest, RunPastTheEndOfTheFileYieldsZerosForTheMissingBytes) {
-  // Two entries that start in the directory itself and reach past the file's end.
-  const std::string directoryStart = dat::EncodeRecord("p", 40, 15, 0);
-  const std::string archive = HandMade("", {directoryStart, dat::EncodeRecord("s", 40, 15, 1)});
+// A run outside the data area, between the header and the directory: a broken entry, which
+// both routes refuse with the read error before reading a byte, while its neighbours stay
+// readable.
+struct BrokenRun {
+  const char* label;
+  int64_t size;
+  int64_t offset;
+};
+
+class BrokenRunTest : public DatPackTest, public ::testing::WithParamInterface<BrokenRun> {};
+
+TEST_P(BrokenRunTest, IsAReadErrorOnBothRoutesAndTheOthersStayReadable) {
+  // Data "0123456789" at 15..25, the directory from 25.
+  const BrokenRun& c = GetParam();
+  const std::string archive = HandMade("0123456789", {dat::EncodeRecord("good", 4, 17, 0),
+                                                      dat::EncodeRecord("broken", c.size, c.offset, 1),
+                                                      dat::EncodeRecord("last", 10, 15, 0)});
   ASSERT_TRUE(OpenArchive(Put(archive)));
-  const std::string present = archive.substr(15);
-  const std::string zeros(40 - present.size(), '\0');
-  EXPECT_EQ(Extract(0), present + zeros);
-  EXPECT_EQ(Extract(1), Scramble(present) + zeros);
-  EXPECT_EQ(Stream(0), Extract(0));
-  EXPECT_EQ(Stream(1), Extract(1));
+  EXPECT_THROW(CheckEntryRun(1), rtl::EReadError);
+  rtl::TMemoryStream dest;
+  try {
+    ExtractEntry(dest, 1);
+    ADD_FAILURE() << "extracted";
+  } catch (const rtl::EReadError& e) {
+    EXPECT_EQ(e.Message(), rtl::kStreamReadError);
+  }
+  EXPECT_EQ(dest.Size(), 0);
+  rtl::TMemoryStream streamed;
+  EXPECT_THROW(CopyEntryTo(streamed, 1, nullptr), rtl::EReadError);
+  EXPECT_EQ(streamed.Size(), 0);
+  EXPECT_EQ(Extract(0), "2345");
+  EXPECT_EQ(Stream(2), "0123456789");
 }
 
-TEST_F(DatPackTest, RunEntirelyPastTheEndIsAllZeros) {
-  ASSERT_TRUE(OpenArchive(Put(HandMade("", {dat::EncodeRecord("s", 7, 100000, 1)}))));
-  EXPECT_EQ(Extract(0), std::string(7, '\0'));
-  EXPECT_EQ(Stream(0), std::string(7, '\0'));
+INSTANTIATE_TEST_SUITE_P(
+    Reader, BrokenRunTest,
+    ::testing::Values(BrokenRun{"OneByteIntoTheDirectory", 11, 15}, BrokenRun{"StartsInTheDirectory", 1, 25},
+                      BrokenRun{"PastTheEndOfTheFile", 1000, 15}, BrokenRun{"EntirelyPastTheEnd", 7, 100000},
+                      BrokenRun{"TopByteOfTheSizeSet", 0x7F000004, 17}, BrokenRun{"InsideTheHeader", 4, 3},
+                      BrokenRun{"EndBeyondTwoGiB", 0x7FFFFFFF, 0x7FFFFFF0}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(DatPackTest, RunsThatFillTheDataAreaExactlyAreRead) {
+  const std::string archive =
+      HandMade("0123456789", {dat::EncodeRecord("all", 10, 15, 0), dat::EncodeRecord("tail", 1, 24, 0),
+                              dat::EncodeRecord("empty anywhere", 0, 100000, 1)});
+  ASSERT_TRUE(OpenArchive(Put(archive)));
+  EXPECT_EQ(Extract(0), "0123456789");
+  EXPECT_EQ(Stream(1), "9");
+  EXPECT_EQ(Extract(2), "");
+  EXPECT_EQ(Stream(2), "");
+}
+
+// Cuts the file at path to size while the archive holds it open (it shares reading and
+// writing), as another program or a medium that goes away would.
+void Shrink(const std::string& path, int64_t size) {
+#ifdef _WIN32
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER at;
+  at.QuadPart = size;
+  EXPECT_TRUE(SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h));
+  CloseHandle(h);
+#else
+  ASSERT_EQ(::truncate(rtl::ToPosixPath(path).c_str(), static_cast<off_t>(size)), 0);
+#endif
+}
+
+TEST_F(DatPackTest, AFileThatShrinksUnderAnEntryIsAReadErrorNotZeros) {
+  const std::string path = Put(dat::BuildArchive({{"big", Pattern(3 * kChunk), false}, {"next", "x", true}}));
+  ASSERT_TRUE(OpenArchive(path));
+  rtl::TMemoryStream streamed;
+  bool shrunk = false;
+  EXPECT_THROW(CopyEntryTo(streamed, 0,
+                           [&] {
+                             if (!shrunk) Shrink(path, kChunk + kChunk / 2);
+                             shrunk = true;
+                           }),
+               rtl::EReadError);
+  EXPECT_EQ(streamed.Size(), kChunk);  // the first chunk only, no zeros after it
+  EXPECT_THROW(Extract(0), rtl::EReadError);
+  EXPECT_THROW(Extract(1), rtl::EReadError);
 }
 
 TEST_F(DatPackTest, OffsetOfTwoGiBOrMoreIsAReadErrorAndTheArchiveStaysOpen) {
@@ -391,7 +467,6 @@ TEST_P(CopyEntryToTest, WritesExtractEntrysBytesInChunks) {
   EXPECT_TRUE(streamed == Extract(1));
 }
 
-constexpr int64_t kChunk = dat::kCopyChunkSize;
 INSTANTIATE_TEST_SUITE_P(
     Sizes, CopyEntryToTest,
     ::testing::Values(StreamCase{0, false, 0}, StreamCase{0, true, 0}, StreamCase{1, false, 0},
@@ -404,24 +479,15 @@ INSTANTIATE_TEST_SUITE_P(
              (info.param.scrambled ? "Scrambled" : "Plain");
     });
 
-TEST_F(DatPackTest, StreamingPastTheEndAcrossChunksMatchesExtractEntry) {
+TEST_F(DatPackTest, StreamingARunPastTheEndWritesNoChunkAtAll) {
   // A run of 2.5 chunks of which only the first ~1.2 chunks (data and directory) lie in the file.
   const int64_t size = 2 * kChunk + kChunk / 2;
-  for (uint8_t flag : {0, 1}) {
-    const std::string archive =
-        HandMade(Pattern(kChunk + kChunk / 5), {dat::EncodeRecord("e", size, 15, flag)});
-    ASSERT_TRUE(OpenArchive(Put(archive)));
-    const std::string present = archive.substr(15);
-    const std::string expected = (flag == 1 ? Scramble(present) : present) +
-                                 std::string(static_cast<size_t>(size) - present.size(), '\0');
-    int callbacks = 0;
-    const std::string streamed = Stream(0, &callbacks);
-    EXPECT_EQ(callbacks, 2);
-    ASSERT_EQ(static_cast<int64_t>(streamed.size()), size);
-    EXPECT_TRUE(streamed == expected) << "flag " << int{flag};  // no dump of megabytes
-    EXPECT_TRUE(streamed == Extract(0)) << "flag " << int{flag};
-    CloseArchive();
-  }
+  ASSERT_TRUE(OpenArchive(Put(HandMade(Pattern(kChunk + kChunk / 5), {dat::EncodeRecord("e", size, 15, 1)}))));
+  rtl::TMemoryStream dest;
+  int callbacks = 0;
+  EXPECT_THROW(CopyEntryTo(dest, 0, [&callbacks] { ++callbacks; }), rtl::EReadError);
+  EXPECT_EQ(dest.Size(), 0);
+  EXPECT_EQ(callbacks, 0);
 }
 
 TEST_F(DatPackTest, StreamingAppendsAtTheDestinationsPosition) {

@@ -184,9 +184,14 @@ class Inspector {
           Severity::Error, e,
           run + " reach past the end of the file (" + std::to_string(report_.fileSize) + " bytes)");
       valid = false;
-    } else if (valid && e.size > 0 && (e.offset < dat::kHeaderSize || end > report_.dirOffset)) {
-      Entry(Severity::Warning, e,
-            run + " lie outside the data area (15.." + std::to_string(report_.dirOffset) + ")");
+    } else if (valid && e.size > 0 && e.offset < dat::kHeaderSize) {
+      // The installer refuses a run outside the data area as it refuses one past the end.
+      Entry(Severity::Error, e, run + " start inside the header (0..15)");
+      valid = false;
+    } else if (valid && e.size > 0 && end > report_.dirOffset) {
+      Entry(Severity::Error, e,
+            run + " reach into the directory (from " + std::to_string(report_.dirOffset) + ")");
+      valid = false;
     }
     if (e.flag != 0 && e.flag != dat::kScrambledFlag)
       Entry(Severity::Warning, e,

@@ -19,7 +19,7 @@ struct ArchiveEntry {
   int64_t size = 0;          // the stored 32-bit values, read as unsigned
   int64_t offset = 0;
   uint8_t flag = 0;
-  bool runInsideFile = false;  // size and offset valid and the run within the file
+  bool runInsideFile = false;  // size and offset valid and the run within the data area
   bool Scrambled() const;
 };
 

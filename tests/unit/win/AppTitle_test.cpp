@@ -29,8 +29,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TitleCase{"C:\\x\\setup.exe", "setup"}, TitleCase{"C:\\x\\GAME", "Game"},
                       TitleCase{"C:\\x\\.EXE", ""}, TitleCase{"C:\\x\\S.EXE", "S"},
                       TitleCase{"", ""},
-                      // OEM (866) bytes of "УСТАНОВКА.EXE" become the ANSI (1251) "Установка".
-                      TitleCase{"C:\\\x93\x91\x92\x80\x8D\x8E\x82\x8A\x80.EXE",
+                      // The ANSI (1251) name "УСТАНОВКА.EXE" gives "Установка", not a reading
+                      // of its bytes as OEM (866) text.
+                      TitleCase{"C:\\\xD3\xD1\xD2\xC0\xCD\xCE\xC2\xCA\xC0.EXE",
                                 "\xD3\xF1\xF2\xE0\xED\xEE\xE2\xEA\xE0"}),
     test_names::PlainOf(&TitleCase::programPath));
 

@@ -403,29 +403,32 @@ INSTANTIATE_TEST_SUITE_P(AroundTheChunkSize, ChunkedInstallTest,
                                   (info.param.scrambled ? "Scrambled" : "Plain");
                          });
 
-// An entry whose run reaches past the end of the file: what the file holds, then zeros for
-// the missing bytes, for every chunk.
-TEST_F(InstallRunTest, EntryReachingPastTheEndOfTheFileIsCompletedWithZeros) {
+// An entry whose run reaches past the end of the file is broken: the run stops at it with the
+// read error before its file exists, rather than writing zeros for the missing bytes.
+TEST_F(InstallRunTest, EntryReachingPastTheEndOfTheFileStopsTheRunBeforeItsFile) {
   for (const bool scrambled : {false, true}) {
     const std::string stored = "abcdef";
     const int64_t size = kChunk + 100;  // more than the file holds after offset 15
-    const std::string record = dat::EncodeRecord("tail.bin", size, dat::kHeaderSize,
-                                                 scrambled ? dat::kScrambledFlag : 0);
-    const std::string archive =
-        dat::EncodeHeader(dat::kHeaderSize + static_cast<int64_t>(stored.size())) + stored + record;
-    testing_support::WriteBytes(dataFile, archive);
-
-    std::string expected = archive.substr(dat::kHeaderSize);
-    if (scrambled)
-      for (char& b : expected) b = static_cast<char>(b ^ dat::kScrambleKey);
-    expected.resize(static_cast<size_t>(size), '\0');
+    const std::string records =
+        dat::EncodeRecord("first.txt", 6, dat::kHeaderSize, 0) +
+        dat::EncodeRecord("tail.bin", size, dat::kHeaderSize, scrambled ? dat::kScrambledFlag : 0) +
+        dat::EncodeRecord("after.txt", 1, dat::kHeaderSize, 0);
+    testing_support::WriteBytes(
+        dataFile, dat::EncodeHeader(dat::kHeaderSize + static_cast<int64_t>(stored.size())) + stored + records);
 
     std::unique_ptr<TfrmMain> window = OpenWindow(target.Path());
     Click(*window, window->butInstall);
-    EXPECT_TRUE(reports.errors.empty()) << reports.errors[0];
-    EXPECT_TRUE(testing_support::ReadBytes(target.File("tail.bin")) == expected)
-        << "scrambled: " << scrambled;
+    ASSERT_EQ(reports.errors.size(), 1u) << "scrambled: " << scrambled;
+    EXPECT_EQ(reports.errors[0], "Stream read error.");
+    EXPECT_EQ(testing_support::ReadBytes(target.File("first.txt")), stored);
+    EXPECT_FALSE(rtl::FileExists(target.File("tail.bin")));
+    EXPECT_FALSE(rtl::FileExists(target.File("after.txt")));
+    EXPECT_EQ(window->Progress.Position(), 1);
     forms::Application.SetMainForm(nullptr);
+    window.reset();
+    CloseArchive();  // the stopped run leaves it open
+    reports.errors.clear();
+    testing_support::WriteBytes(target.File("first.txt"), "");
   }
 }
 
