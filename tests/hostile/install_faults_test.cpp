@@ -130,8 +130,11 @@ INSTANTIATE_TEST_SUITE_P(Faults, BlockedTargetTest,
 
 class DiskFullTest : public HostileTest {
  protected:
+  // Detached at once (lazily): Wine's server may still hold a descriptor below the mount point
+  // for a moment after the installer ended, and a busy mount left behind would break the next
+  // run in this prefix. The file system goes once nothing holds it.
   ~DiskFullTest() override {
-    if (mounted_) RunHostCommand("/bin/umount " + HostPath(mountPoint_), [this] { return !IsSmallDisk(); });
+    if (mounted_) RunHostCommand("/bin/umount -l " + HostPath(mountPoint_), [this] { return !IsSmallDisk(); });
   }
   bool IsSmallDisk() const {
     ULARGE_INTEGER total{};
