@@ -6,10 +6,13 @@
 #include "rtl/StringList.h"
 #include "tests/support/CaseName.h"
 #include "tests/tools/TempTree.h"
+#include "tests/unit/support/TestSupport.h"
 
 using mkdat::BuildOptionsResource;
 using mkdat::OptionFlags;
 using mkdat_test::Ansi;
+using testing_support::ExpectThrowsWithMessage;
+using testing_support::MessageMatch;
 
 namespace {
 
@@ -60,26 +63,19 @@ TEST(BuildOptionsErrors, LineBreakInAFlagValueIsRefused) {
   for (const std::string bad : {"a\r\nb", "a\nb", "a\rb"}) {
     OptionFlags flags;
     flags.name = bad;
-    try {
-      BuildOptionsResource(flags, std::nullopt);
-      ADD_FAILURE() << "accepted a line break";
-    } catch (const rtl::Exception& e) {
-      EXPECT_EQ(e.Message(), "--name: the value may not hold a line break");
-    }
+    SCOPED_TRACE(bad);
+    ExpectThrowsWithMessage<rtl::Exception>([&] { BuildOptionsResource(flags, std::nullopt); },
+                                            "--name: the value may not hold a line break");
   }
 }
 
 TEST(BuildOptionsErrors, UnrepresentableUtf8FileIsRefused) {
   OptionFlags none;
   // "name=日本" is well-formed UTF-8 with characters outside code page 1251.
-  try {
-    BuildOptionsResource(none, std::string("name=\xE6\x97\xA5\xE6\x9C\xAC"));
-    ADD_FAILURE() << "accepted";
-  } catch (const rtl::Exception& e) {
-    EXPECT_EQ(e.Message(),
-              "options.setup.txt: UTF-8 text whose character U+65E5 '\xE6\x97\xA5' "
-              "has no code page 1251 form");
-  }
+  ExpectThrowsWithMessage<rtl::Exception>(
+      [&] { BuildOptionsResource(none, std::string("name=\xE6\x97\xA5\xE6\x9C\xAC")); },
+      "options.setup.txt: UTF-8 text whose character U+65E5 '\xE6\x97\xA5' "
+      "has no code page 1251 form");
 }
 
 TEST(BuildOptionsErrors, Utf16FileIsRefusedWithTheReason) {
@@ -98,13 +94,10 @@ TEST(BuildOptionsErrors, Utf16FileIsRefusedWithTheReason) {
   for (const auto& c : cases) {
     for (const bool withFlags : {false, true}) {
       if (withFlags) flags.name = "A";
-      try {
-        BuildOptionsResource(flags, c.bytes);
-        ADD_FAILURE() << c.says << ": accepted";
-      } catch (const rtl::Exception& e) {
-        EXPECT_EQ(e.Message().rfind("options.setup.txt: ", 0), 0u) << e.Message();
-        EXPECT_NE(e.Message().find(c.says), std::string::npos) << e.Message();
-      }
+      SCOPED_TRACE(c.says);
+      const std::string message = ExpectThrowsWithMessage<rtl::Exception>(
+          [&] { BuildOptionsResource(flags, c.bytes); }, c.says, MessageMatch::Holds);
+      EXPECT_EQ(message.rfind("options.setup.txt: ", 0), 0u) << message;
     }
   }
 }
