@@ -110,8 +110,12 @@ void TApplication::Halted(int exitCode) {
   Terminate();
 }
 
-void TApplication::ShowException(const std::exception& error) {
-  const std::string text = WithFinalDot(ErrorMessage(error));
+void TApplication::ShowException(const std::exception& error) { ShowError(ErrorMessage(error)); }
+
+void TApplication::ShowUnknownException() { ShowError(kUnknownError); }
+
+void TApplication::ShowError(const std::string& message) {
+  const std::string text = WithFinalDot(message);
   if (errorReporter_) return errorReporter_(text, title_);
   MessageBoxA(GetActiveWindow(), text.c_str(), title_.c_str(), MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
