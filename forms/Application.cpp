@@ -8,21 +8,13 @@
 #include "forms/Form.h"
 #include "forms/MessageDialog.h"
 #include "rtl/Messages.h"
+#include "util/SystemPaths_win.h"
 
 namespace forms {
 
 TApplication Application;
 
 namespace {
-
-std::string ProgramPath() {
-  std::vector<char> buffer(MAX_PATH);
-  for (;;) {
-    DWORD length = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length < buffer.size()) return std::string(buffer.data(), length);
-    buffer.resize(buffer.size() * 2);
-  }
-}
 
 int StartupShowCommand() {
   STARTUPINFOA startup{};
@@ -53,7 +45,7 @@ void TApplication::Minimize() {
 }
 
 void TApplication::Initialize() {
-  title_ = TitleFromProgramPath(ProgramPath());
+  title_ = TitleFromProgramPath(GetProgramFileName());
   window_ = std::make_unique<TAppWindow>(title_);
   showCommand_ = StartupShowCommand();
   rtl::SetMessageHandler([](const std::string& text) { ShowPlainMessage(text); });

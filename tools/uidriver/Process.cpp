@@ -15,7 +15,7 @@ std::string FolderOf(const std::string& path) {
 
 std::vector<DWORD> DescendantsOf(DWORD pid) {
   std::map<DWORD, DWORD> parentOf;
-  Handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  TKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot) return {};
   PROCESSENTRY32 entry{};
   entry.dwSize = sizeof entry;
@@ -52,7 +52,7 @@ Process Process::Launch(const std::string& exe, const std::string& workDir) {
     throw std::runtime_error("cannot start " + exe + " (error " + std::to_string(GetLastError()) + ")");
   }
   CloseHandle(pi.hThread);
-  return Process(Handle(pi.hProcess), pi.dwProcessId, pi.dwThreadId);
+  return Process(TKernelHandle(pi.hProcess), pi.dwProcessId, pi.dwThreadId);
 }
 
 Process::~Process() {
