@@ -1,5 +1,4 @@
 // The packer's system services on Linux and other POSIX systems.
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -8,9 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
+#include <system_error>
 #include <utility>
 
 #include "rtl/Errors.h"
@@ -18,6 +18,8 @@
 #include "tools/mkdat/Platform.h"
 
 namespace mkdat {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -192,14 +194,12 @@ bool NativeToAnsi(const std::string& native, std::string& ansi) {
 std::string AnsiToNative(const std::string& ansi) { return rtl::Cp1251ToUtf8(ansi); }
 
 std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+  const std::string folder = fs::path(path).parent_path().string();
+  return folder.empty() ? "." : folder;
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
+  return (fs::path(folder) / name).string();
 }
 
 NodeInfo Inspect(const std::string& path, bool followLinks) {
@@ -223,21 +223,18 @@ NodeInfo Inspect(const std::string& path, bool followLinks) {
 }
 
 std::vector<std::string> ListFolder(const std::string& path) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
-  if (!dir) Fail("cannot read the folder", path);
   std::vector<std::string> names;
-  errno = 0;
-  while (const dirent* item = ::readdir(dir.get())) {
-    const std::string name = item->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  if (errno != 0) Fail("cannot read the folder", path);
+  std::error_code error;
+  for (fs::directory_iterator item(path, error), end; !error && item != end; item.increment(error))
+    names.push_back(item->path().filename().string());
+  if (error) throw rtl::Exception("cannot read the folder " + path + ": " + error.message());
   return names;
 }
 
 std::string CanonicalPath(const std::string& path) {
-  std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr), std::free);
-  return resolved ? std::string(resolved.get()) : std::string();
+  std::error_code error;
+  const fs::path resolved = fs::canonical(path, error);
+  return error ? std::string() : resolved.string();
 }
 
 bool IsInsideFolder(const std::string& canonicalRoot, const std::string& canonicalPath) {
@@ -325,17 +322,10 @@ std::unique_ptr<rtl::TStream> CreateFileBeneath(const std::string& root,
 }
 
 void EnsureFolder(const std::string& path) {
-  std::string sofar;
-  size_t start = 0;
-  while (start <= path.size()) {
-    const size_t slash = path.find('/', start);
-    const size_t end = slash == std::string::npos ? path.size() : slash;
-    sofar = path.substr(0, end);
-    if (!sofar.empty() && ::mkdir(sofar.c_str(), 0777) != 0 && errno != EEXIST)
-      Fail("cannot create the folder", sofar);
-    if (slash == std::string::npos) break;
-    start = slash + 1;
-  }
+  std::error_code error;
+  const NodeKind before = Inspect(path, true).kind;
+  if (before == NodeKind::Missing) fs::create_directories(path, error);
+  if (error) throw rtl::Exception("cannot create the folder " + path + ": " + error.message());
   if (Inspect(path, true).kind != NodeKind::Folder) throw rtl::Exception("not a folder: " + path);
 }
 
