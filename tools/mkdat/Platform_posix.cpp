@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -14,7 +13,9 @@
 #include <utility>
 
 #include "rtl/Errors.h"
+#include "rtl/Descriptor_posix.h"
 #include "rtl/TextRoutines.h"
+#include "rtl/Transfer.h"
 #include "tools/mkdat/Platform.h"
 
 namespace mkdat {
@@ -29,22 +30,6 @@ std::string Reason() { return std::strerror(errno); }
   throw rtl::Exception(what + " " + path + ": " + Reason());
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() { Reset(); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return fd_; }
-  void Reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
-
 // A file descriptor as a stream. When buffered, small writes are gathered (the archive's
 // directory is written record by record) and large ones go straight to the file; the owner
 // calls Flush() before it closes the file.
@@ -58,14 +43,13 @@ class FdStream : public rtl::TStream {
   int64_t Read(void* buffer, int64_t count) override {
     Flush();
     auto* p = static_cast<char*>(buffer);
-    int64_t done = 0;
-    while (done < count) {
-      const ssize_t got = ::read(fd_.Get(), p + done, Piece(count - done));
-      if (got < 0 && errno == EINTR) continue;
+    const int64_t done = rtl::TransferInPieces(count, [&](int64_t at, int64_t length) -> int64_t {
+      ssize_t got;
+      do got = ::read(fd_.Get(), p + at, static_cast<size_t>(length));
+      while (got < 0 && errno == EINTR);
       if (got < 0) Fail("cannot read", path_);
-      if (got == 0) break;
-      done += got;
-    }
+      return got;
+    });
     position_ += done;
     return done;
   }
@@ -124,20 +108,17 @@ class FdStream : public rtl::TStream {
  private:
   static constexpr size_t kBufferSize = 1 << 20;
 
-  static size_t Piece(int64_t left) {
-    return static_cast<size_t>(std::min<int64_t>(left, 1 << 30));
-  }
-
   void WriteAll(const char* p, int64_t count) {
-    for (int64_t done = 0; done < count;) {
-      const ssize_t put = ::write(fd_.Get(), p + done, Piece(count - done));
-      if (put < 0 && errno == EINTR) continue;
+    rtl::TransferInPieces(count, [&](int64_t at, int64_t length) -> int64_t {
+      ssize_t put;
+      do put = ::write(fd_.Get(), p + at, static_cast<size_t>(length));
+      while (put < 0 && errno == EINTR);
       if (put <= 0) Fail("cannot write", path_);
-      done += put;
-    }
+      return put;
+    });
   }
 
-  Descriptor fd_;
+  rtl::TDescriptor fd_;
   std::string path_;
   bool buffered_;
   int64_t position_ = 0;  // the stream's position, gathered writes included
@@ -301,7 +282,7 @@ void OutputFile::Commit() {
 std::unique_ptr<rtl::TStream> CreateFileBeneath(const std::string& root,
                                                 const std::vector<std::string>& parts) {
   if (parts.empty()) throw rtl::Exception("empty entry name");
-  Descriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  rtl::TDescriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.Get() < 0) Fail("cannot open the folder", root);
   std::string shown = root;
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
