@@ -14,6 +14,7 @@
 #include "tests/unit/support/TestSupport.h"
 #include "tools/mkdat/Platform.h"
 #include "util/ScopedHandle_win.h"
+#include "util/SystemPaths_win.h"
 
 using testing_support::ExpectThrowsWithMessage;
 using testing_support::MessageMatch;
@@ -115,7 +116,7 @@ TEST_F(WinPlatform, AJunctionIsALinkUnlessFollowedAndResolvesToItsTarget) {
   // Wine 8 answers FSCTL_SET_REPARSE_POINT with ERROR_NOT_SUPPORTED; Windows and later Wine
   // make the junction.
   if (!MakeJunction(dir_.File("alias"), mkdat::CanonicalPath(dir_.File("real"))))
-    GTEST_SKIP() << "this system makes no junctions (error " << GetLastError() << ")";
+    GTEST_SKIP() << "this system makes no junctions: " << SystemErrorText(GetLastError());
   EXPECT_EQ(mkdat::Inspect(dir_.File("alias"), false).kind, mkdat::NodeKind::Symlink);
   const mkdat::NodeInfo followed = mkdat::Inspect(dir_.File("alias"), true);
   EXPECT_EQ(followed.kind, mkdat::NodeKind::Folder);

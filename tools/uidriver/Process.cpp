@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "util/SystemPaths_win.h"
+
 namespace uidriver {
 
 std::string FolderOf(const std::string& path) {
@@ -49,7 +51,7 @@ Process Process::Launch(const std::string& exe, const std::string& workDir) {
   PROCESS_INFORMATION pi{};
   if (!CreateProcessA(exe.c_str(), cmdLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       dir.empty() ? nullptr : dir.c_str(), &si, &pi)) {
-    throw std::runtime_error("cannot start " + exe + " (error " + std::to_string(GetLastError()) + ")");
+    throw std::runtime_error("cannot start " + exe + ": " + SystemErrorText(GetLastError()));
   }
   CloseHandle(pi.hThread);
   return Process(TKernelHandle(pi.hProcess), pi.dwProcessId, pi.dwThreadId);

@@ -2,11 +2,13 @@
 
 #include <stdexcept>
 
+#include "util/SystemPaths_win.h"
+
 namespace uidriver {
 namespace {
 
 [[noreturn]] void Fail(const std::string& what) {
-  throw std::runtime_error(what + " (error " + std::to_string(GetLastError()) + ")");
+  throw std::runtime_error(what + ": " + SystemErrorText(GetLastError()));
 }
 
 }  // namespace
