@@ -31,6 +31,6 @@ struct Cp1251Literal {
 
 }  // namespace rtl
 
-#define RTL_CP1251_TEXT(name, utf8)                                      \
+#define RTL_CP1251_TEXT(name, utf8)                                        \
   inline constexpr ::rtl::Cp1251Literal<sizeof(utf8)> name##Cp1251_{utf8}; \
   inline constexpr const char* name = name##Cp1251_.bytes

@@ -36,15 +36,15 @@ TEST_P(FolderOfTest, KeepsTheRootsSeparator) {
   EXPECT_EQ(mkdat::FolderOf(GetParam().path), GetParam().folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FolderOfTest,
-    ::testing::Values(PathCase{"bare name", "a.dat", "."},
-                      PathCase{"in a folder", "C:\\games\\a.dat", "C:\\games"},
-                      PathCase{"slash separated", "C:/games/a.dat", "C:/games"},
-                      PathCase{"at the drive root", "C:\\a.dat", "C:\\"},
-                      PathCase{"drive relative", "C:a.dat", "C:"},
-                      PathCase{"at the root", "\\a.dat", "\\"}),
-    test_names::CamelOf(&PathCase::label));
+INSTANTIATE_TEST_SUITE_P(Table, FolderOfTest,
+                         ::testing::Values(PathCase{"bare name", "a.dat", "."},
+                                           PathCase{"in a folder", "C:\\games\\a.dat", "C:\\games"},
+                                           PathCase{"slash separated", "C:/games/a.dat",
+                                                    "C:/games"},
+                                           PathCase{"at the drive root", "C:\\a.dat", "C:\\"},
+                                           PathCase{"drive relative", "C:a.dat", "C:"},
+                                           PathCase{"at the root", "\\a.dat", "\\"}),
+                         test_names::CamelOf(&PathCase::label));
 
 TEST(JoinPath, AddsABackslashOnlyWhereNoneEnds) {
   EXPECT_EQ(mkdat::JoinPath("C:\\a", "b"), "C:\\a\\b");
@@ -180,8 +180,10 @@ TEST_F(WinPlatform, CreateFileBeneathMakesTheFoldersBetweenAndStaysInside) {
   file.reset();
   EXPECT_EQ(ReadBytes(dir_.File("a\\b\\c.txt")), "abc");
   ExpectThrowsWithMessage<rtl::Exception>(
-      [&] { mkdat::CreateFileBeneath(dir_.File("a"), {"..", "..", "x.txt"}); }, "lies outside",
-      MessageMatch::Holds);
+      [&] {
+        mkdat::CreateFileBeneath(dir_.File("a"), {"..", "..", "x.txt"});
+      },
+      "lies outside", MessageMatch::Holds);
   EXPECT_EQ(GetFileAttributesA(dir_.File("..\\x.txt").c_str()), INVALID_FILE_ATTRIBUTES);
   ExpectThrowsWithMessage<rtl::Exception>([&] { mkdat::CreateFileBeneath(Root(), {}); },
                                           "empty entry name");
@@ -210,7 +212,8 @@ TEST_F(WinPlatform, OutputFileAppearsOnlyWhenCommitted) {
 TEST_F(WinPlatform, ReadProblemIsEmptyForAReadableFileAndNamesAMissingOne) {
   WriteBytes(dir_.File("a.txt"), "x");
   EXPECT_EQ(mkdat::ReadProblem(dir_.File("a.txt")), "");
-  EXPECT_EQ(mkdat::ReadProblem(dir_.File("missing.txt")), "Cannot open file " + dir_.File("missing.txt"));
+  EXPECT_EQ(mkdat::ReadProblem(dir_.File("missing.txt")),
+            "Cannot open file " + dir_.File("missing.txt"));
 }
 
 }  // namespace

@@ -118,8 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                     kFolder200 + "/" + std::string(55, 'g'),
                     "the stored name is 256 bytes long; the archive format allows 255",
                     testing_support::MessageMatch::Whole},
-        RefusedName{"a name the installer would skip", "", "bin/aux.c",
-                    "installer would not write", testing_support::MessageMatch::Holds}),
+        RefusedName{"a name the installer would skip", "", "bin/aux.c", "installer would not write",
+                    testing_support::MessageMatch::Holds}),
     test_names::CamelOf(&RefusedName::label));
 
 TEST_F(Scan, CountsBytesOfTheStoredNameNotOfUtf8) {

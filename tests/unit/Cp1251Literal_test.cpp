@@ -40,9 +40,11 @@ constexpr char kNoData[] =
     "\xCD\xE5 \xEE\xE1\xED\xE0\xF0\xF3\xE6\xE5\xED \xF4\xE0\xE9\xEB \xF1 "
     "\xE4\xE0\xED\xED\xFB\xEC\xE8.";
 constexpr char kSignature[] =
-    "\xCD\xE5\xE2\xE5\xF0\xED\xE0\xFF \xF1\xE8\xE3\xED\xE0\xF2\xF3\xF0\xE0 \xE0\xF0\xF5\xE8\xE2\xE0";
+    "\xCD\xE5\xE2\xE5\xF0\xED\xE0\xFF \xF1\xE8\xE3\xED\xE0\xF2\xF3\xF0\xE0 "
+    "\xE0\xF0\xF5\xE8\xE2\xE0";
 constexpr char kInitError[] =
-    "\xCE\xF8\xE8\xE1\xEA\xE0 \xE8\xED\xE8\xF6\xE8\xEB\xE8\xE7\xE0\xF6\xE8\xE8 \xE0\xF0\xF5\xE8\xE2\xE0";
+    "\xCE\xF8\xE8\xE1\xEA\xE0 \xE8\xED\xE8\xF6\xE8\xEB\xE8\xE7\xE0\xF6\xE8\xE8 "
+    "\xE0\xF0\xF5\xE8\xE2\xE0";
 constexpr char kCannotCreate[] =
     "\xCD\xE5\xE2\xEE\xE7\xEC\xEE\xE6\xED\xEE \xF1\xEE\xE7\xE4\xE0\xF2\xFC "
     "\xEA\xE0\xF2\xE0\xEB\xEE\xE3";
@@ -53,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TextCase{"dat BadSignature", dat::kBadSignature, kSignature},
         TextCase{"dat ArchiveInitError", dat::kArchiveInitError, kInitError},
-        TextCase{"dat FileNotFound", dat::kFileNotFound, "\xCD\xE5 \xED\xE0\xE9\xE4\xE5\xED \xF4\xE0\xE9\xEB "},
+        TextCase{"dat FileNotFound", dat::kFileNotFound,
+                 "\xCD\xE5 \xED\xE0\xE9\xE4\xE5\xED \xF4\xE0\xE9\xEB "},
         TextCase{"installer InstallCaption", installer::kInstallCaption, kInstall},
         TextCase{"installer CloseCaption", installer::kCloseCaption, kClose},
         TextCase{"installer DirSelCaption", installer::kDirSelCaption, kChoose},
@@ -94,10 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
     test_names::CamelOf(&TextCase::name));
 #endif
 
-// Every byte of the upper half that code page 1251 assigns, from its character's UTF-8 form.
-TEST(Cp1251Literal, ConvertsTheWholeUpperHalf) {
+// Bytes of the upper half from their characters' UTF-8 forms: the first row of the table, the
+// letters outside the alphabet's run, and the run's ends.
+TEST(Cp1251Literal, ConvertsTheUpperHalfFromUtf8) {
   constexpr rtl::Cp1251Literal<sizeof "ЂЃ‚ѓ„…†‡€‰Љ‹ЊЌЋЏ"> first("ЂЃ‚ѓ„…†‡€‰Љ‹ЊЌЋЏ");
-  EXPECT_EQ(std::string(first.bytes), "\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8A\x8B\x8C\x8D\x8E\x8F");
+  EXPECT_EQ(std::string(first.bytes),
+            "\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8A\x8B\x8C\x8D\x8E\x8F");
   constexpr rtl::Cp1251Literal<sizeof "ёЁ№ЯАяа"> letters("ёЁ№ЯАяа");
   EXPECT_EQ(std::string(letters.bytes), "\xB8\xA8\xB9\xDF\xC0\xFF\xE0");
 }

@@ -15,8 +15,8 @@
 
 namespace {
 
-using testing_support::ExpectThrowsWithMessage;
 using testing_support::Cp1251;
+using testing_support::ExpectThrowsWithMessage;
 using testing_support::MessageRecorder;
 using testing_support::TempDir;
 using testing_support::WriteBytes;

@@ -113,8 +113,11 @@ TEST(DatWriter, NameOf255BytesFitsAnd256IsRefusedByName) {
   const std::string longest(255, 'n');
   EXPECT_NO_THROW(dat::BuildArchive({{longest, "x", false}}));
   const std::string tooLong = std::string(256, 'n');
-  ExpectThrowsWithMessage<rtl::Exception>([&] { dat::BuildArchive({{tooLong, "x", false}}); },
-                                          tooLong, MessageMatch::Holds);
+  ExpectThrowsWithMessage<rtl::Exception>(
+      [&] {
+        dat::BuildArchive({{tooLong, "x", false}});
+      },
+      tooLong, MessageMatch::Holds);
 }
 
 TEST(DatWriter, SourceShorterThanTheSizeIsAReadError) {

@@ -49,7 +49,7 @@ TEST_F(SharingTest, ResourceFileHeldByAnotherProgramCannotBeOpened) {
   HeldFile held(diskPath);
   ASSERT_TRUE(held.held());
   ExpectThrowsWithMessage<rtl::EFOpenError>([&] { LoadStrings("Options.Setup.txt"); },
-                                           "Cannot open file " + diskPath);
+                                            "Cannot open file " + diskPath);
   EXPECT_TRUE(messages_.Messages().empty());
 }
 

@@ -19,7 +19,7 @@ TEST(Errors, EachThrowCarriesItsKindAndText) {
   EXPECT_THROW(rtl::ThrowWriteError(), rtl::EWriteError);
   EXPECT_THROW(rtl::ThrowOutOfMemory(), rtl::EOutOfMemory);
   ExpectThrowsWithMessage<rtl::EListError>([] { rtl::ThrowListIndexError(7); },
-                                          "List index out of bounds (7)");
+                                           "List index out of bounds (7)");
   EXPECT_STREQ(rtl::EListError("List index out of bounds (7)").what(),
                "List index out of bounds (7)");
 }

@@ -78,7 +78,7 @@ TEST_F(FileSystemTest, ForceDirectoriesFailsBelowAFile) {
 
 TEST(ForceDirectories, EmptyPathIsAnError) {
   ExpectThrowsWithMessage<rtl::EInOutError>([] { rtl::ForceDirectories(""); },
-                                           "Unable to create directory");
+                                            "Unable to create directory");
 }
 
 TEST(ForceDirectories, ShortPathsAndDriveLevelsCountAsDone) {

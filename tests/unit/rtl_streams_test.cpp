@@ -145,7 +145,9 @@ TEST_F(FileStreamTest, FolderCannotBeOpenedOrCreatedAsAFile) {
                rtl::EFOpenError);
   const std::string inMissingFolder = dir_.File("no\\such\\f.bin");
   ExpectThrowsWithMessage<rtl::EFCreateError>(
-      [&] { rtl::TFileStream out(inMissingFolder, rtl::FileMode::Create, rtl::ShareMode::Exclusive); },
+      [&] {
+        rtl::TFileStream out(inMissingFolder, rtl::FileMode::Create, rtl::ShareMode::Exclusive);
+      },
       "Cannot create file " + inMissingFolder);
 }
 

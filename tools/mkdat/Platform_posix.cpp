@@ -12,8 +12,8 @@
 #include <system_error>
 #include <utility>
 
-#include "rtl/Errors.h"
 #include "rtl/Descriptor_posix.h"
+#include "rtl/Errors.h"
 #include "rtl/TextRoutines.h"
 #include "rtl/Transfer.h"
 #include "tools/mkdat/Platform.h"

@@ -70,8 +70,7 @@ NodeInfo Inspect(const std::string& path, bool followLinks) {
   // volume and file index that tell a folder reached twice (a link into its ancestors).
   const TKernelHandle target(OpenForQuery(path));
   BY_HANDLE_FILE_INFORMATION about{};
-  if (!target || !::GetFileInformationByHandle(target.Get(), &about))
-    return info;
+  if (!target || !::GetFileInformationByHandle(target.Get(), &about)) return info;
   info.kind =
       (about.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? NodeKind::Folder : NodeKind::File;
   info.size = (static_cast<int64_t>(about.nFileSizeHigh) << 32) | about.nFileSizeLow;
@@ -83,8 +82,7 @@ NodeInfo Inspect(const std::string& path, bool followLinks) {
 std::vector<std::string> ListFolder(const std::string& path) {
   WIN32_FIND_DATAA data{};
   const TFindHandle find(::FindFirstFileA(JoinPath(path, "*").c_str(), &data));
-  if (!find)
-    throw rtl::Exception("cannot read the folder " + path + ": " + SystemReason());
+  if (!find) throw rtl::Exception("cannot read the folder " + path + ": " + SystemReason());
   std::vector<std::string> names;
   do {
     const std::string name = data.cFileName;
@@ -176,7 +174,8 @@ std::unique_ptr<rtl::TStream> CreateFileBeneath(const std::string& root,
   // The name was checked part by part; the full path must still lie inside root.
   std::string folder = FullPathOf(root);
   while (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
-  if (!IsInsideFolder(folder, FullPathOf(path))) throw rtl::Exception(path + " lies outside " + root);
+  if (!IsInsideFolder(folder, FullPathOf(path)))
+    throw rtl::Exception(path + " lies outside " + root);
   const std::string parent = FolderOf(path);
   if (!rtl::ForceDirectories(parent)) throw rtl::Exception("cannot create the folder " + parent);
   return std::make_unique<rtl::TFileStream>(path, rtl::FileMode::Create, rtl::ShareMode::Exclusive);

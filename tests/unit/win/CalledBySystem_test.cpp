@@ -43,10 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
                    []() -> int { throw rtl::EWriteError(rtl::kStreamWriteError); },
                    -1,
                    {"Stream write error."}},
-        EscapeCase{"a standard error", []() -> int { throw std::runtime_error("bad"); }, -1,
-                   {"bad."}},
-        EscapeCase{"an error of no standard kind", []() -> int { throw 42; }, -1,
-                   {"Unknown error."}}),
+        EscapeCase{
+            "a standard error", []() -> int { throw std::runtime_error("bad"); }, -1, {"bad."}},
+        EscapeCase{
+            "an error of no standard kind", []() -> int { throw 42; }, -1, {"Unknown error."}}),
     test_names::CamelOf(&EscapeCase::label));
 
 TEST(CalledBySystem, HaltEndsTheLoopWithItsExitCodeAndReportsNothing) {

@@ -13,7 +13,9 @@ constexpr forms::TFormDesign kDesign{"TFormTest", "Form test", 10, 20, 300, 150,
 
 class TTestForm : public forms::TForm {
  public:
-  TTestForm() : TForm(kDesign) { Loaded([](forms::TObject*) {}); }
+  TTestForm() : TForm(kDesign) {
+    Loaded([](forms::TObject*) {});
+  }
 };
 
 SIZE ClientSize(HWND window) {
