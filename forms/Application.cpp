@@ -8,21 +8,13 @@
 #include "forms/Form.h"
 #include "forms/MessageDialog.h"
 #include "rtl/Messages.h"
+#include "util/SystemPaths_win.h"
 
 namespace forms {
 
 TApplication Application;
 
 namespace {
-
-std::string ProgramPath() {
-  std::vector<char> buffer(MAX_PATH);
-  for (;;) {
-    DWORD length = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length < buffer.size()) return std::string(buffer.data(), length);
-    buffer.resize(buffer.size() * 2);
-  }
-}
 
 int StartupShowCommand() {
   STARTUPINFOA startup{};
@@ -53,7 +45,7 @@ void TApplication::Minimize() {
 }
 
 void TApplication::Initialize() {
-  title_ = TitleFromProgramPath(ProgramPath());
+  title_ = TitleFromProgramPath(GetProgramFileName());
   window_ = std::make_unique<TAppWindow>(title_);
   showCommand_ = StartupShowCommand();
   rtl::SetMessageHandler([](const std::string& text) { ShowPlainMessage(text); });
@@ -110,8 +102,12 @@ void TApplication::Halted(int exitCode) {
   Terminate();
 }
 
-void TApplication::ShowException(const std::exception& error) {
-  const std::string text = WithFinalDot(ErrorMessage(error));
+void TApplication::ShowException(const std::exception& error) { ShowError(ErrorMessage(error)); }
+
+void TApplication::ShowUnknownException() { ShowError(kUnknownError); }
+
+void TApplication::ShowError(const std::string& message) {
+  const std::string text = WithFinalDot(message);
   if (errorReporter_) return errorReporter_(text, title_);
   MessageBoxA(GetActiveWindow(), text.c_str(), title_.c_str(), MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }

@@ -59,6 +59,8 @@ class TApplication {
   // The general error report: a system message box modal for all of the program's windows,
   // title as caption, error icon, the error's text with the dot rule.
   void ShowException(const std::exception& error);
+  // The same report for an error of no standard kind: kUnknownError.
+  void ShowUnknownException();
   // Where the report goes; the default is the system message box. Tests record instead.
   using ErrorReporter = std::function<void(const std::string& text, const std::string& title)>;
   void SetErrorReporter(ErrorReporter reporter) { errorReporter_ = std::move(reporter); }
@@ -69,6 +71,7 @@ class TApplication {
 
  private:
   void HandleMessage(MSG& msg);
+  void ShowError(const std::string& message);
 
   std::string title_;
   TForm* mainForm_ = nullptr;
@@ -90,6 +93,24 @@ void RunGuarded(Action&& action) {
   } catch (const std::exception& error) {
     Application.ShowException(error);
   }
+}
+
+// Runs handler where the system called the program (a window or dialog procedure) and
+// returns its result, or fallback when it threw: no exception may cross the system's frames.
+// Errors of every kind go to the general error report; a Halt ends the message loop, and
+// the program entry returns its exit code.
+template <class Result, class Handler>
+Result CalledBySystem(Result fallback, Handler&& handler) {
+  try {
+    return handler();
+  } catch (const std::exception& error) {
+    Application.ShowException(error);
+  } catch (const EHalt& halt) {
+    Application.Halted(halt.ExitCode());
+  } catch (...) {
+    Application.ShowUnknownException();
+  }
+  return fallback;
 }
 
 }  // namespace forms

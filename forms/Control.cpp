@@ -102,15 +102,7 @@ LRESULT CALLBACK TControl::WindowProcThunk(HWND window, UINT message, WPARAM wPa
   auto* self = reinterpret_cast<TControl*>(GetWindowLongPtrA(window, GWLP_USERDATA));
   if (!self) return DefWindowProcA(window, message, wParam, lParam);
   if (message == WM_NCDESTROY) SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-  LRESULT result = 0;
-  try {
-    result = self->WindowProc(message, wParam, lParam);
-  } catch (const std::exception& error) {
-    Application.ShowException(error);
-  } catch (const EHalt& halt) {
-    Application.Halted(halt.ExitCode());  // cannot unwind through the system
-  }
-  return result;
+  return CalledBySystem<LRESULT>(0, [&] { return self->WindowProc(message, wParam, lParam); });
 }
 
 }  // namespace forms

@@ -14,4 +14,7 @@ std::string WithFinalDot(const std::string& text);
 // what() for any other standard exception.
 std::string ErrorMessage(const std::exception& error);
 
+// What the general error report says of an error that is no standard exception.
+inline constexpr char kUnknownError[] = "Unknown error";
+
 }  // namespace forms

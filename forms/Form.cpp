@@ -17,9 +17,15 @@ TFontHandle MakeFont(int height, int weight) {
                                  DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif"));
 }
 
-int ScreenDpi() {
+DpiSource gDpiSource = nullptr;
+
+int SystemDpi() {
   TWindowDC screen(nullptr, static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
-  int dpi = GetDeviceCaps(screen.Get(), LOGPIXELSY);
+  return GetDeviceCaps(screen.Get(), LOGPIXELSY);
+}
+
+int ScreenDpi() {
+  const int dpi = gDpiSource ? gDpiSource() : SystemDpi();
   return dpi > 0 ? dpi : kDesignDpi;
 }
 
@@ -31,6 +37,8 @@ int TextHeight(HFONT font) {
 }
 
 }  // namespace
+
+void SetDpiSource(DpiSource source) { gDpiSource = source; }
 
 TForm::TForm(const TFormDesign& design)
     : TWinContainer(nullptr, {design.Left, design.Top, design.ClientWidth, design.ClientHeight},

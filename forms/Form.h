@@ -17,6 +17,11 @@ struct TFormDesign {
   bool DesktopCenter;
 };
 
+// Where forms learn the screen's resolution (dots per inch) they are laid out for: the
+// system's when none is set (nullptr), another one for tests of the scaling.
+using DpiSource = int (*)();
+void SetDpiSource(DpiSource source);
+
 class TForm : public TWinContainer {
  public:
   ~TForm() override;

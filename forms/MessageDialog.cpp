@@ -104,7 +104,7 @@ void BuildDialog(HWND dialog, DialogRequest& request) {
   SetFocus(ok);
 }
 
-INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR HandleDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       BuildDialog(dialog, *reinterpret_cast<DialogRequest*>(lParam));
@@ -119,6 +119,11 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     default:
       return FALSE;
   }
+}
+
+INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  return CalledBySystem<INT_PTR>(
+      FALSE, [&] { return HandleDialogMessage(dialog, message, wParam, lParam); });
 }
 
 void ShowDialog(const std::string& text, const std::string& caption, bool withIcon) {

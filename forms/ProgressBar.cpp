@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "forms/Application.h"
+
 namespace forms {
 
 namespace {
@@ -55,21 +57,23 @@ void TProgressBar::ShowPosition() {
 
 LRESULT CALLBACK TProgressBar::DeferringProc(HWND window, UINT message, WPARAM wParam,
                                              LPARAM lParam) {
-  auto* self = reinterpret_cast<TProgressBar*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-  if (self && self->deferred_) {
-    if (message == PBM_SETPOS) {
-      // Clamped to the range as the control itself does; the previous position is returned.
-      const auto low =
-          static_cast<int>(CallWindowProcA(gSystemProc, window, PBM_GETRANGE, TRUE, 0));
-      const auto high =
-          static_cast<int>(CallWindowProcA(gSystemProc, window, PBM_GETRANGE, FALSE, 0));
-      const int previous = self->kept_;
-      self->kept_ = std::clamp(static_cast<int>(wParam), low, std::max(low, high));
-      return previous;
+  return CalledBySystem<LRESULT>(0, [&]() -> LRESULT {
+    auto* self = reinterpret_cast<TProgressBar*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (self && self->deferred_) {
+      if (message == PBM_SETPOS) {
+        // Clamped to the range as the control itself does; the previous position is returned.
+        const auto low =
+            static_cast<int>(CallWindowProcA(gSystemProc, window, PBM_GETRANGE, TRUE, 0));
+        const auto high =
+            static_cast<int>(CallWindowProcA(gSystemProc, window, PBM_GETRANGE, FALSE, 0));
+        const int previous = self->kept_;
+        self->kept_ = std::clamp(static_cast<int>(wParam), low, std::max(low, high));
+        return previous;
+      }
+      if (message == PBM_GETPOS) return self->kept_;
     }
-    if (message == PBM_GETPOS) return self->kept_;
-  }
-  return CallWindowProcA(gSystemProc, window, message, wParam, lParam);
+    return CallWindowProcA(gSystemProc, window, message, wParam, lParam);
+  });
 }
 
 }  // namespace forms

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "rtl/Descriptor_posix.h"
 #include "rtl/Errors.h"
 #include "rtl/PosixPath.h"
 #include "rtl/Streams.h"
@@ -16,10 +17,7 @@
 namespace rtl {
 
 struct TFileStream::Handle {
-  int fd = -1;
-  ~Handle() {
-    if (fd >= 0) ::close(fd);
-  }
+  TDescriptor fd;
 };
 
 namespace {
@@ -33,12 +31,12 @@ TFileStream::TFileStream(const std::string& path, FileMode mode, ShareMode /*sha
     : path_(path), handle_(std::make_unique<Handle>()) {
   const std::string p = ToPosixPath(path);
   if (mode == FileMode::OpenRead) {
-    handle_->fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    if (handle_->fd < 0 || !IsRegularFile(handle_->fd))
+    handle_->fd.Reset(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
+    if (handle_->fd.Get() < 0 || !IsRegularFile(handle_->fd.Get()))
       throw EFOpenError(FormatText(kCannotOpenFile, path));
   } else {
-    handle_->fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (handle_->fd < 0 || !IsRegularFile(handle_->fd))
+    handle_->fd.Reset(::open(p.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (handle_->fd.Get() < 0 || !IsRegularFile(handle_->fd.Get()))
       ThrowCreateError(path);
   }
 }
@@ -49,7 +47,7 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
   auto* p = static_cast<char*>(buffer);
   return TransferInPieces(count, [&](int64_t at, int64_t length) -> int64_t {
     ssize_t got;
-    do got = ::read(handle_->fd, p + at, static_cast<size_t>(length));
+    do got = ::read(handle_->fd.Get(), p + at, static_cast<size_t>(length));
     while (got < 0 && errno == EINTR);
     return got;
   });
@@ -59,7 +57,7 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
   const auto* p = static_cast<const char*>(buffer);
   return TransferInPieces(count, [&](int64_t at, int64_t length) -> int64_t {
     ssize_t put;
-    do put = ::write(handle_->fd, p + at, static_cast<size_t>(length));
+    do put = ::write(handle_->fd.Get(), p + at, static_cast<size_t>(length));
     while (put < 0 && errno == EINTR);
     return put;
   });
@@ -69,18 +67,18 @@ int64_t TFileStream::Seek(int64_t offset, SeekOrigin origin) {
   const int whence = origin == SeekOrigin::Begin     ? SEEK_SET
                      : origin == SeekOrigin::Current ? SEEK_CUR
                                                      : SEEK_END;
-  const off_t result = ::lseek(handle_->fd, static_cast<off_t>(offset), whence);
+  const off_t result = ::lseek(handle_->fd.Get(), static_cast<off_t>(offset), whence);
   if (result < 0) throw EStreamError(kStreamReadError);
   return result;
 }
 
 int64_t TFileStream::Size() {
   struct stat st {};
-  return ::fstat(handle_->fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+  return ::fstat(handle_->fd.Get(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
 }
 
 void TFileStream::SetSize(int64_t size) {
-  if (::ftruncate(handle_->fd, static_cast<off_t>(size)) != 0) ThrowWriteError();
+  if (::ftruncate(handle_->fd.Get(), static_cast<off_t>(size)) != 0) ThrowWriteError();
   if (Position() > size) Seek(size, SeekOrigin::Begin);
 }
 

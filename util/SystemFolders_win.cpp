@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "rtl/FileRoutines.h"
+#include "util/SystemPaths_win.h"
 #include "util/uUtils.h"
 
 namespace {
@@ -24,17 +25,7 @@ std::string KnownFolder(Call call) {
 
 }  // namespace
 
-std::string GetExeDir() {
-  // The module name has no fixed limit; grow the buffer until it fits (long-path names
-  // go up to 32767 characters). A failure yields an empty text.
-  for (DWORD size = MAX_PATH; size <= 32768; size *= 2) {
-    std::vector<char> buffer(size);
-    const DWORD length = GetModuleFileNameA(nullptr, buffer.data(), size);
-    if (length == 0) return std::string();
-    if (length < size) return rtl::ExtractFilePath(std::string(buffer.data(), length));
-  }
-  return std::string();
-}
+std::string GetExeDir() { return rtl::ExtractFilePath(GetProgramFileName()); }
 
 std::string GetTempDir() {
   return KnownFolder(

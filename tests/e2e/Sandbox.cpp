@@ -5,19 +5,11 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <stdexcept>
 
+#include "util/ScopedHandle_win.h"
+
 namespace e2e {
-namespace {
-
-struct FindCloser {
-  void operator()(HANDLE search) const {
-    if (search != INVALID_HANDLE_VALUE) FindClose(search);
-  }
-};
-
-}  // namespace
 
 #ifndef E2E_SETUP_EXE
 #error "E2E_SETUP_EXE: the path of the Setup.exe under test, set by the build"
@@ -74,8 +66,8 @@ namespace {
 
 void CollectFiles(const std::string& folder, const std::string& prefix, std::vector<std::string>& out) {
   WIN32_FIND_DATAA found;
-  const std::unique_ptr<void, FindCloser> search(FindFirstFileA((folder + prefix + "*").c_str(), &found));
-  if (search.get() == INVALID_HANDLE_VALUE) return;
+  const TFindHandle search(FindFirstFileA((folder + prefix + "*").c_str(), &found));
+  if (!search) return;
   do {
     const std::string name = found.cFileName;
     if (name == "." || name == "..") continue;
@@ -84,7 +76,7 @@ void CollectFiles(const std::string& folder, const std::string& prefix, std::vec
     } else {
       out.push_back(prefix + name);
     }
-  } while (FindNextFileA(search.get(), &found));
+  } while (FindNextFileA(search.Get(), &found));
 }
 
 }  // namespace
@@ -107,12 +99,12 @@ void RemoveTree(const std::string& path) {
     return;
   }
   WIN32_FIND_DATAA found;
-  const std::unique_ptr<void, FindCloser> search(FindFirstFileA((p + "\\*").c_str(), &found));
-  if (search.get() != INVALID_HANDLE_VALUE) {
+  const TFindHandle search(FindFirstFileA((p + "\\*").c_str(), &found));
+  if (search) {
     do {
       const std::string name = found.cFileName;
       if (name != "." && name != "..") RemoveTree(p + "\\" + name);
-    } while (FindNextFileA(search.get(), &found));
+    } while (FindNextFileA(search.Get(), &found));
   }
   RemoveDirectoryA(p.c_str());
 }

@@ -6,10 +6,13 @@
 #include "rtl/StringList.h"
 #include "tests/support/CaseName.h"
 #include "tests/tools/TempTree.h"
+#include "tests/unit/support/TestSupport.h"
 
 using mkdat::BuildOptionsResource;
 using mkdat::OptionFlags;
 using mkdat_test::Ansi;
+using testing_support::ExpectThrowsWithMessage;
+using testing_support::MessageMatch;
 
 namespace {
 
@@ -48,6 +51,14 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"a UTF-8 file is converted", std::nullopt, std::nullopt,
                   std::string("name=\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0\r\n"),
                   "name=" + kGame + "\r\n"},
+        // What only resembles UTF-8 is code page 1251 text: an overlong form, a surrogate,
+        // a code point beyond U+10FFFF.
+        MergeCase{"an overlong form is kept", std::nullopt, std::nullopt,
+                  std::string("name=\xC0\xAF"), std::string("name=\xC0\xAF")},
+        MergeCase{"a surrogate is kept", std::nullopt, std::nullopt,
+                  std::string("name=\xED\xA0\x80"), std::string("name=\xED\xA0\x80")},
+        MergeCase{"a code point beyond U+10FFFF is kept", std::nullopt, std::nullopt,
+                  std::string("name=\xF4\x90\x80\x80"), std::string("name=\xF4\x90\x80\x80")},
         MergeCase{"a byte-order mark is dropped", std::nullopt, std::nullopt,
                   std::string("\xEF\xBB\xBFname=a\r\n"), std::string("name=a\r\n")},
         MergeCase{"flags replace the file's lines of their keys, case-blind, other lines stay",
@@ -60,26 +71,19 @@ TEST(BuildOptionsErrors, LineBreakInAFlagValueIsRefused) {
   for (const std::string bad : {"a\r\nb", "a\nb", "a\rb"}) {
     OptionFlags flags;
     flags.name = bad;
-    try {
-      BuildOptionsResource(flags, std::nullopt);
-      ADD_FAILURE() << "accepted a line break";
-    } catch (const rtl::Exception& e) {
-      EXPECT_EQ(e.Message(), "--name: the value may not hold a line break");
-    }
+    SCOPED_TRACE(bad);
+    ExpectThrowsWithMessage<rtl::Exception>([&] { BuildOptionsResource(flags, std::nullopt); },
+                                            "--name: the value may not hold a line break");
   }
 }
 
 TEST(BuildOptionsErrors, UnrepresentableUtf8FileIsRefused) {
   OptionFlags none;
   // "name=日本" is well-formed UTF-8 with characters outside code page 1251.
-  try {
-    BuildOptionsResource(none, std::string("name=\xE6\x97\xA5\xE6\x9C\xAC"));
-    ADD_FAILURE() << "accepted";
-  } catch (const rtl::Exception& e) {
-    EXPECT_EQ(e.Message(),
-              "options.setup.txt: UTF-8 text whose character U+65E5 '\xE6\x97\xA5' "
-              "has no code page 1251 form");
-  }
+  ExpectThrowsWithMessage<rtl::Exception>(
+      [&] { BuildOptionsResource(none, std::string("name=\xE6\x97\xA5\xE6\x9C\xAC")); },
+      "options.setup.txt: UTF-8 text whose character U+65E5 '\xE6\x97\xA5' "
+      "has no code page 1251 form");
 }
 
 TEST(BuildOptionsErrors, Utf16FileIsRefusedWithTheReason) {
@@ -98,13 +102,10 @@ TEST(BuildOptionsErrors, Utf16FileIsRefusedWithTheReason) {
   for (const auto& c : cases) {
     for (const bool withFlags : {false, true}) {
       if (withFlags) flags.name = "A";
-      try {
-        BuildOptionsResource(flags, c.bytes);
-        ADD_FAILURE() << c.says << ": accepted";
-      } catch (const rtl::Exception& e) {
-        EXPECT_EQ(e.Message().rfind("options.setup.txt: ", 0), 0u) << e.Message();
-        EXPECT_NE(e.Message().find(c.says), std::string::npos) << e.Message();
-      }
+      SCOPED_TRACE(c.says);
+      const std::string message = ExpectThrowsWithMessage<rtl::Exception>(
+          [&] { BuildOptionsResource(flags, c.bytes); }, c.says, MessageMatch::Holds);
+      EXPECT_EQ(message.rfind("options.setup.txt: ", 0), 0u) << message;
     }
   }
 }

@@ -12,6 +12,7 @@
 #include "rtl/Messages.h"
 #include "rtl/StringList.h"
 #include "tests/tools/TempTree.h"
+#include "tests/unit/support/TestSupport.h"
 #include "tools/mkdat/ArchiveInspector.h"
 #include "tools/mkdat/Extractor.h"
 
@@ -22,6 +23,8 @@ using mkdat::PackRequest;
 using mkdat_test::Ansi;
 using mkdat_test::ReadFile;
 using mkdat_test::TempTree;
+using testing_support::ExpectThrowsWithMessage;
+using testing_support::MessageMatch;
 
 namespace {
 
@@ -179,12 +182,9 @@ TEST_F(Pack, LeavesNoFileBehindOnFailure) {
     r.sourceDir = t.Path("src");
     r.outputPath = t.Path("game.dat");
     c.spoil(t, r);
-    try {
-      PackDirectory(r, warnings);
-      ADD_FAILURE() << c.what << ": packed";
-    } catch (const PackError& e) {
-      EXPECT_NE(e.Message().find(c.says), std::string::npos) << c.what << ": " << e.Message();
-    }
+    SCOPED_TRACE(c.what);
+    ExpectThrowsWithMessage<PackError>([&] { PackDirectory(r, warnings); }, c.says,
+                                       MessageMatch::Holds);
     EXPECT_EQ(std::distance(fs::directory_iterator(t.Root()), fs::directory_iterator()), 1)
         << c.what;
     EXPECT_FALSE(fs::exists(t.Path("src/bin/x.dat"))) << c.what;
@@ -197,13 +197,9 @@ TEST_F(Pack, RemovesItsTemporaryFileWhenAFileShrinksWhilePacked) {
   auto shrink = [this](const mkdat::PackProgress& p) {
     if (p.filesDone == 2) fs::resize_file(src + "/docs/Прочти меня.txt", 1);
   };
-  try {
-    PackDirectory(Request("old.dat"), warnings, shrink);
-    FAIL() << "packed a file that shrank";
-  } catch (const PackError& e) {
-    EXPECT_EQ(e.Message(),
-              src + "/docs/Прочти меня.txt: the file became shorter while it was packed");
-  }
+  ExpectThrowsWithMessage<PackError>(
+      [&] { PackDirectory(Request("old.dat"), warnings, shrink); },
+      src + "/docs/Прочти меня.txt: the file became shorter while it was packed");
   EXPECT_EQ(ReadFile(out.Path("old.dat")), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(out.Root()), fs::directory_iterator()), 2);
 }
@@ -212,14 +208,9 @@ TEST_F(Pack, RefusesMoreThanTwoGibibytesBeforeWriting) {
   // Sparse files: the scan sees their size, the disk holds nothing.
   fs::resize_file(out.Write("src/big1.bin", ""), int64_t{1} << 30);
   fs::resize_file(out.Write("src/big2.bin", ""), int64_t{1} << 30);
-  try {
-    PackDirectory(Request("big.dat"), warnings);
-    FAIL() << "packed over 2 GiB";
-  } catch (const PackError& e) {
-    EXPECT_NE(e.Message().find("the archive format holds at most 2147483632 bytes (2 GiB)"),
-              std::string::npos)
-        << e.Message();
-  }
+  ExpectThrowsWithMessage<PackError>([&] { PackDirectory(Request("big.dat"), warnings); },
+                                     "the archive format holds at most 2147483632 bytes (2 GiB)",
+                                     MessageMatch::Holds);
   EXPECT_TRUE(NothingBesideTheSource());
 }
 

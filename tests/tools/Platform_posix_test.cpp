@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 
+#include "rtl/Errors.h"
 #include "tests/tools/TempTree.h"
+#include "tests/unit/support/TestSupport.h"
 #include "tools/mkdat/Platform.h"
 
 namespace fs = std::filesystem;
 using mkdat_test::ReadFile;
 using mkdat_test::TempTree;
+using testing_support::ExpectThrowsWithMessage;
 
 namespace {
 
@@ -64,6 +68,54 @@ TEST(CreateFileBeneath, MakesTheFoldersBetween) {
   file->WriteBuffer("abc", 3);
   file.reset();
   EXPECT_EQ(ReadFile(t.Path("a/b/c.txt")), "abc");
+}
+
+TEST(FolderOf, IsTheFolderPartOrDotForABareName) {
+  EXPECT_EQ(mkdat::FolderOf("a.dat"), ".");
+  EXPECT_EQ(mkdat::FolderOf("out/a.dat"), "out");
+  EXPECT_EQ(mkdat::FolderOf("/srv/out/a.dat"), "/srv/out");
+  EXPECT_EQ(mkdat::FolderOf("/a.dat"), "/");
+  EXPECT_EQ(mkdat::FolderOf("out/"), "out");
+}
+
+TEST(JoinPath, AddsASlashOnlyWhereNoneEnds) {
+  EXPECT_EQ(mkdat::JoinPath("a", "b"), "a/b");
+  EXPECT_EQ(mkdat::JoinPath("a/", "b"), "a/b");
+  EXPECT_EQ(mkdat::JoinPath("/", "b"), "/b");
+  EXPECT_EQ(mkdat::JoinPath("", "b"), "b");
+}
+
+TEST(ListFolder, GivesTheNamesWithoutDotsAndNamesAFolderItCannotRead) {
+  TempTree t;
+  t.Write("b.txt", "");
+  t.MakeFolder("a");
+  std::vector<std::string> names = mkdat::ListFolder(t.Root().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b.txt"}));
+  ExpectThrowsWithMessage<rtl::Exception>(
+      [&] { mkdat::ListFolder(t.Path("missing")); },
+      "cannot read the folder " + t.Path("missing") + ": No such file or directory");
+}
+
+TEST(EnsureFolder, MakesTheParentsAndRefusesAFile) {
+  TempTree t;
+  mkdat::EnsureFolder(t.Path("a/b/c"));
+  EXPECT_TRUE(fs::is_directory(t.Path("a/b/c")));
+  mkdat::EnsureFolder(t.Path("a/b/c"));  // already there
+  const std::string file = t.Write("f.txt", "x");
+  ExpectThrowsWithMessage<rtl::Exception>([&] { mkdat::EnsureFolder(file); },
+                                          "not a folder: " + file);
+  ExpectThrowsWithMessage<rtl::Exception>(
+      [&] { mkdat::EnsureFolder(file + "/sub"); },
+      "cannot create the folder " + file + "/sub: Not a directory");
+}
+
+TEST(CanonicalPath, ResolvesLinksAndIsEmptyForNothing) {
+  TempTree t;
+  t.MakeFolder("real");
+  fs::create_directory_symlink("real", t.Root() / "alias");
+  EXPECT_EQ(mkdat::CanonicalPath(t.Path("alias/../alias")), fs::canonical(t.Path("real")).string());
+  EXPECT_EQ(mkdat::CanonicalPath(t.Path("missing")), "");
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "tests/support/CaseName.h"
 #include "tests/tools/TempTree.h"
+#include "tests/unit/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 using mkdat::ScanSourceTree;
@@ -72,35 +74,53 @@ TEST_F(Scan, RefusesTwoOptionsFilesDifferingInCase) {
   EXPECT_NE(tree.errors[0].find("a second options file"), std::string::npos);
 }
 
-TEST_F(Scan, NamesAFileWhoseNameCodePage1251CannotRepresent) {
-  const std::string path = t.Write("docs/日本.txt", "x");
-  t.Write("ok.txt", "x");
-  EXPECT_EQ(OnlyError(ScanSourceTree(t.Root().string()), path),
-            "the name's character U+65E5 '日' has no code page 1251 form");
+// A name the archive cannot hold is refused alone: the scan reports it, naming the file,
+// and accepts the file written beside it.
+struct RefusedName {
+  const char* label;
+  std::string fine;  // a file that is accepted ("" for none)
+  std::string bad;
+  const char* says;
+  testing_support::MessageMatch match;
+};
+
+class RefusesAName : public Scan, public ::testing::WithParamInterface<RefusedName> {};
+
+TEST_P(RefusesAName, NamingTheFile) {
+  const RefusedName& c = GetParam();
+  if (!c.fine.empty()) t.Write(c.fine, "x");
+  const std::string path = t.Write(c.bad, "x");
+  const std::string why = OnlyError(ScanSourceTree(t.Root().string()), path);
+  if (c.match == testing_support::MessageMatch::Whole)
+    EXPECT_EQ(why, c.says);
+  else
+    EXPECT_NE(why.find(c.says), std::string::npos) << why;
 }
 
-TEST_F(Scan, RefusesAnOverlongUtf8SlashInAName) {
-  // C0 AF is an overlong form of "/": it must not become a separator in the archive.
-  const std::string path = t.Write(
-      "a\xC0\xAF"
-      "b.txt",
-      "x");
-  EXPECT_FALSE(OnlyError(ScanSourceTree(t.Root().string()), path).empty());
-}
+const std::string kFolder200(200, 'd');
 
-TEST_F(Scan, RefusesABackslashInsideALinuxName) {
-  const std::string path = t.Write("a\\b.txt", "x");
-  EXPECT_EQ(OnlyError(ScanSourceTree(t.Root().string()), path),
-            "character '\\' separates folders in archive names");
-}
-
-TEST_F(Scan, RefusesANameOver255Bytes) {
-  const std::string folder(200, 'd');
-  t.Write(folder + "/" + std::string(54, 'f'), "fits: 200 + 1 + 54 = 255");
-  const std::string path = t.Write(folder + "/" + std::string(55, 'g'), "256 bytes");
-  EXPECT_EQ(OnlyError(ScanSourceTree(t.Root().string()), path),
-            "the stored name is 256 bytes long; the archive format allows 255");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusesAName,
+    ::testing::Values(
+        RefusedName{"a character code page 1251 lacks", "ok.txt", "docs/日本.txt",
+                    "the name's character U+65E5 '日' has no code page 1251 form",
+                    testing_support::MessageMatch::Whole},
+        // C0 AF is an overlong form of "/": it must not become a separator in the archive.
+        RefusedName{"an overlong UTF-8 slash", "",
+                    "a\xC0\xAF"
+                    "b.txt",
+                    "is not UTF-8", testing_support::MessageMatch::Holds},
+        RefusedName{"a backslash inside a Linux name", "", "a\\b.txt",
+                    "character '\\' separates folders in archive names",
+                    testing_support::MessageMatch::Whole},
+        // 200 + 1 + 54 = 255 bytes fit; one more does not.
+        RefusedName{"a name over 255 bytes", kFolder200 + "/" + std::string(54, 'f'),
+                    kFolder200 + "/" + std::string(55, 'g'),
+                    "the stored name is 256 bytes long; the archive format allows 255",
+                    testing_support::MessageMatch::Whole},
+        RefusedName{"a name the installer would skip", "", "bin/aux.c", "installer would not write",
+                    testing_support::MessageMatch::Holds}),
+    test_names::CamelOf(&RefusedName::label));
 
 TEST_F(Scan, CountsBytesOfTheStoredNameNotOfUtf8) {
   // 127 Cyrillic letters: 254 bytes of UTF-8 on disk, 127 bytes stored.
@@ -219,12 +239,6 @@ TEST_F(Scan, FollowsLinksOutsideOnlyWhenAsked) {
   const SourceTree tree = ScanSourceTree(t.Root().string(), true);
   EXPECT_TRUE(tree.errors.empty());
   EXPECT_EQ(StoredNames(tree), (std::vector<std::string>{"lib.so", "libdir\\real.so"}));
-}
-
-TEST_F(Scan, RefusesNamesTheInstallerWouldSkip) {
-  const std::string path = t.Write("bin/aux.c", "x");
-  EXPECT_NE(OnlyError(ScanSourceTree(t.Root().string()), path).find("installer would not write"),
-            std::string::npos);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 namespace {
 
 using testing_support::Cp1251;
+using testing_support::ExpectThrowsWithMessage;
 using testing_support::MessageRecorder;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
@@ -68,12 +69,7 @@ class DatPackTest : public ::testing::Test {
   // OpenArchive's failure: it throws the initialisation error and leaves the archive closed.
   void ExpectOpenFails(const std::string& bytes) {
     const std::string path = Put(bytes);
-    try {
-      OpenArchive(path);
-      ADD_FAILURE() << "opened";
-    } catch (const rtl::Exception& e) {
-      EXPECT_EQ(e.Message(), dat::kArchiveInitError);
-    }
+    ExpectThrowsWithMessage<rtl::Exception>([&] { OpenArchive(path); }, dat::kArchiveInitError);
     ExpectClosed();
   }
 
@@ -370,24 +366,14 @@ TEST_F(DatPackTest, SizeOfTwoGiBOrMoreIsOutOfMemoryAndTheArchiveStaysOpen) {
   ASSERT_TRUE(OpenArchive(Put(HandMade("x", {dat::EncodeRecord("a", int64_t{0xFFFFFFFF}, 15, 1),
                                              dat::EncodeRecord("b", 1, 15, 0)}))));
   EXPECT_EQ(EntryAt(0).Size, -1);
-  try {
-    Extract(0);
-    ADD_FAILURE() << "extracted";
-  } catch (const rtl::EOutOfMemory& e) {
-    EXPECT_EQ(e.Message(), rtl::kOutOfMemory);
-  }
+  ExpectThrowsWithMessage<rtl::EOutOfMemory>([&] { Extract(0); }, rtl::kOutOfMemory);
   EXPECT_THROW(Stream(0), rtl::EOutOfMemory);
   EXPECT_EQ(Extract(1), "x");
 }
 
 TEST_F(DatPackTest, IndexOutsideTheDirectoryIsAListError) {
   ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive({{"a", "x", false}}))));
-  try {
-    EntryAt(5);
-    ADD_FAILURE() << "no error";
-  } catch (const rtl::EListError& e) {
-    EXPECT_EQ(e.Message(), "List index out of bounds (5)");
-  }
+  ExpectThrowsWithMessage<rtl::EListError>([&] { EntryAt(5); }, "List index out of bounds (5)");
   rtl::TMemoryStream dest;
   EXPECT_THROW(ExtractEntry(dest, 1), rtl::EListError);
   EXPECT_THROW(CopyEntryTo(dest, 1, nullptr), rtl::EListError);

@@ -13,15 +13,8 @@
 namespace {
 
 using namespace std::string_literals;
-
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const rtl::Exception& e) {
-    return e.Message();
-  }
-  return "(no error)";
-}
+using testing_support::ExpectThrowsWithMessage;
+using testing_support::MessageMatch;
 
 // A stream of zeros of a given length, to feed huge entries without holding them.
 class ZeroSource : public rtl::TStream {
@@ -120,10 +113,11 @@ TEST(DatWriter, NameOf255BytesFitsAnd256IsRefusedByName) {
   const std::string longest(255, 'n');
   EXPECT_NO_THROW(dat::BuildArchive({{longest, "x", false}}));
   const std::string tooLong = std::string(256, 'n');
-  EXPECT_NE(MessageOf([&] {
-              dat::BuildArchive({{tooLong, "x", false}});
-            }).find(tooLong),
-            std::string::npos);
+  ExpectThrowsWithMessage<rtl::Exception>(
+      [&] {
+        dat::BuildArchive({{tooLong, "x", false}});
+      },
+      tooLong, MessageMatch::Holds);
 }
 
 TEST(DatWriter, SourceShorterThanTheSizeIsAReadError) {
@@ -141,11 +135,11 @@ TEST(DatWriter, RunReachingTwoGiBIsRefusedBeforeAnyByteIsWritten) {
   writer.AddEntry("small", "0123456789", false);
   ZeroSource zeros;
   const int64_t tooBig = dat::kMaxOffset - 25 + 1;  // would end one byte past the limit
-  const std::string message = MessageOf([&] { writer.AddEntry("huge.bin", zeros, tooBig, false); });
-  EXPECT_NE(message.find("huge.bin"), std::string::npos) << message;
+  ExpectThrowsWithMessage<rtl::Exception>(
+      [&] { writer.AddEntry("huge.bin", zeros, tooBig, false); }, "huge.bin", MessageMatch::Holds);
   EXPECT_EQ(out.Size(), 25);
-  EXPECT_NE(MessageOf([&] { writer.AddEntry("neg", zeros, -1, false); }).find("neg"),
-            std::string::npos);
+  ExpectThrowsWithMessage<rtl::Exception>([&] { writer.AddEntry("neg", zeros, -1, false); }, "neg",
+                                          MessageMatch::Holds);
 }
 
 TEST(DatWriter, MustStartAtTheBeginningOfItsStream) {
@@ -159,8 +153,8 @@ TEST(DatWriter, NothingCanBeAddedAfterFinish) {
   dat::DatWriter writer(out);
   writer.AddEntry("a", "1", false);
   writer.Finish();
-  EXPECT_NE(MessageOf([&] { writer.AddEntry("late", "2", false); }).find("late"),
-            std::string::npos);
+  ExpectThrowsWithMessage<rtl::Exception>([&] { writer.AddEntry("late", "2", false); }, "late",
+                                          MessageMatch::Holds);
 }
 
 TEST(DatWriter, EncodeRecordKeepsTheLow32BitsOfSizeAndOffset) {

@@ -11,6 +11,7 @@
 
 namespace {
 
+using testing_support::ExpectThrowsWithMessage;
 using testing_support::MessageRecorder;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
@@ -47,12 +48,8 @@ TEST_F(SharingTest, ResourceFileHeldByAnotherProgramCannotBeOpened) {
   WriteBytes(diskPath, "name=x");
   HeldFile held(diskPath);
   ASSERT_TRUE(held.held());
-  try {
-    LoadStrings("Options.Setup.txt");
-    ADD_FAILURE() << "loaded";
-  } catch (const rtl::EFOpenError& e) {
-    EXPECT_EQ(e.Message(), "Cannot open file " + diskPath);
-  }
+  ExpectThrowsWithMessage<rtl::EFOpenError>([&] { LoadStrings("Options.Setup.txt"); },
+                                            "Cannot open file " + diskPath);
   EXPECT_TRUE(messages_.Messages().empty());
 }
 
@@ -61,12 +58,7 @@ TEST_F(SharingTest, ArchiveHeldByAnotherProgramFailsTheOpen) {
   WriteBytes(archive, dat::BuildArchive({{"x", "", false}}));
   HeldFile held(archive);
   ASSERT_TRUE(held.held());
-  try {
-    OpenArchive(archive);
-    ADD_FAILURE() << "opened";
-  } catch (const rtl::Exception& e) {
-    EXPECT_EQ(e.Message(), dat::kArchiveInitError);
-  }
+  ExpectThrowsWithMessage<rtl::Exception>([&] { OpenArchive(archive); }, dat::kArchiveInitError);
   EXPECT_FALSE(DatPack.Stream);
   EXPECT_EQ(DatPack.FileName, "");
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "rtl/Errors.h"
+#include "tests/unit/support/TestSupport.h"
 
 namespace {
+
+using testing_support::ExpectThrowsWithMessage;
 
 TEST(FormatText, ReplacesTheFirstPlaceholderOnly) {
   EXPECT_EQ(rtl::FormatText(rtl::kCannotOpenFile, "C:\\a.txt"), "Cannot open file C:\\a.txt");
@@ -15,12 +18,10 @@ TEST(Errors, EachThrowCarriesItsKindAndText) {
   EXPECT_THROW(rtl::ThrowReadError(), rtl::EReadError);
   EXPECT_THROW(rtl::ThrowWriteError(), rtl::EWriteError);
   EXPECT_THROW(rtl::ThrowOutOfMemory(), rtl::EOutOfMemory);
-  try {
-    rtl::ThrowListIndexError(7);
-  } catch (const rtl::EListError& e) {
-    EXPECT_EQ(e.Message(), "List index out of bounds (7)");
-    EXPECT_STREQ(e.what(), "List index out of bounds (7)");
-  }
+  ExpectThrowsWithMessage<rtl::EListError>([] { rtl::ThrowListIndexError(7); },
+                                           "List index out of bounds (7)");
+  EXPECT_STREQ(rtl::EListError("List index out of bounds (7)").what(),
+               "List index out of bounds (7)");
 }
 
 }  // namespace

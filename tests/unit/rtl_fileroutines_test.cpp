@@ -12,6 +12,7 @@
 
 namespace {
 
+using testing_support::ExpectThrowsWithMessage;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
 
@@ -81,12 +82,8 @@ TEST_F(FileSystemTest, ForceDirectoriesFailsBelowAFile) {
 }
 
 TEST(ForceDirectories, EmptyPathIsAnError) {
-  try {
-    rtl::ForceDirectories("");
-    ADD_FAILURE() << "no error";
-  } catch (const rtl::EInOutError& e) {
-    EXPECT_EQ(e.Message(), "Unable to create directory");
-  }
+  ExpectThrowsWithMessage<rtl::EInOutError>([] { rtl::ForceDirectories(""); },
+                                            "Unable to create directory");
 }
 
 TEST(ForceDirectories, ShortPathsAndDriveLevelsCountAsDone) {

@@ -8,6 +8,7 @@
 
 namespace {
 
+using testing_support::ExpectThrowsWithMessage;
 using testing_support::ReadBytes;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
@@ -32,12 +33,7 @@ TEST(MemoryStream, ExactReadOfTooManyBytesIsAReadError) {
   m.WriteBuffer("ab", 2);
   m.SetPosition(0);
   char buffer[3];
-  try {
-    m.ReadBuffer(buffer, 3);
-    ADD_FAILURE() << "no error";
-  } catch (const rtl::EReadError& e) {
-    EXPECT_EQ(e.Message(), "Stream read error");
-  }
+  ExpectThrowsWithMessage<rtl::EReadError>([&] { m.ReadBuffer(buffer, 3); }, "Stream read error");
   m.SetPosition(0);
   EXPECT_NO_THROW(m.ReadBuffer(buffer, 0));
 }
@@ -139,24 +135,20 @@ TEST_F(FileStreamTest, CreateReplacesAnExistingFile) {
 
 TEST_F(FileStreamTest, MissingFileIsAnOpenErrorNamingThePath) {
   const std::string path = dir_.File("missing.bin");
-  try {
-    rtl::TFileStream in(path, rtl::FileMode::OpenRead, rtl::ShareMode::DenyNone);
-    ADD_FAILURE() << "opened";
-  } catch (const rtl::EFOpenError& e) {
-    EXPECT_EQ(e.Message(), "Cannot open file " + path);
-  }
+  ExpectThrowsWithMessage<rtl::EFOpenError>(
+      [&] { rtl::TFileStream in(path, rtl::FileMode::OpenRead, rtl::ShareMode::DenyNone); },
+      "Cannot open file " + path);
 }
 
 TEST_F(FileStreamTest, FolderCannotBeOpenedOrCreatedAsAFile) {
   EXPECT_THROW(rtl::TFileStream(dir_.Path(), rtl::FileMode::OpenRead, rtl::ShareMode::DenyNone),
                rtl::EFOpenError);
   const std::string inMissingFolder = dir_.File("no\\such\\f.bin");
-  try {
-    rtl::TFileStream out(inMissingFolder, rtl::FileMode::Create, rtl::ShareMode::Exclusive);
-    ADD_FAILURE() << "created";
-  } catch (const rtl::EFCreateError& e) {
-    EXPECT_EQ(e.Message(), "Cannot create file " + inMissingFolder);
-  }
+  ExpectThrowsWithMessage<rtl::EFCreateError>(
+      [&] {
+        rtl::TFileStream out(inMissingFolder, rtl::FileMode::Create, rtl::ShareMode::Exclusive);
+      },
+      "Cannot create file " + inMissingFolder);
 }
 
 TEST_F(FileStreamTest, SetSizeTruncatesAndExtends) {

@@ -7,8 +7,11 @@
 #include "rtl/StringList.h"
 #include "rtl/TextRoutines.h"
 #include "tests/support/CaseName.h"
+#include "tests/unit/support/TestSupport.h"
 
 namespace {
+
+using testing_support::ExpectThrowsWithMessage;
 
 using Lines = std::vector<std::string>;
 
@@ -47,12 +50,7 @@ TEST(StringList, IndexOutsideTheListIsAListError) {
   list.SetText("a\nb");
   EXPECT_EQ(list[1], "b");
   EXPECT_EQ(list.Count(), 2);
-  try {
-    (void)list[2];
-    ADD_FAILURE() << "no error";
-  } catch (const rtl::EListError& e) {
-    EXPECT_EQ(e.Message(), "List index out of bounds (2)");
-  }
+  ExpectThrowsWithMessage<rtl::EListError>([&] { (void)list[2]; }, "List index out of bounds (2)");
   EXPECT_THROW((void)list[-1], rtl::EListError);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "rtl/Cp1251Table.h"
 #include "rtl/Errors.h"
 #include "rtl/StringList.h"
 #include "rtl/TextRoutines.h"
@@ -18,33 +19,10 @@ constexpr char kLineBreak[] = "\r\n";
 // Code page 1251 text is almost never that: its letters are bytes 0xC0-0xFF in a row.
 bool IsUtf8BeyondAscii(const std::string& s) {
   bool beyond = false;
-  for (size_t i = 0; i < s.size();) {
-    const auto lead = static_cast<uint8_t>(s[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    int extra = 0;
-    uint32_t cp = 0;
-    uint32_t least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      extra = 1, cp = lead & 0x1Fu, least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      extra = 2, cp = lead & 0x0Fu, least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      extra = 3, cp = lead & 0x07u, least = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + static_cast<size_t>(extra) >= s.size()) return false;
-    for (int k = 1; k <= extra; ++k) {
-      const auto c = static_cast<uint8_t>(s[i + static_cast<size_t>(k)]);
-      if ((c & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (c & 0x3Fu);
-    }
-    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    beyond = true;
-    i += static_cast<size_t>(extra) + 1;
+  for (size_t at = 0; at < s.size();) {
+    const uint32_t cp = rtl::cp1251::DecodeUtf8(s.data(), s.size(), at);
+    if (cp == rtl::cp1251::kMalformed || cp > 0x10FFFF) return false;
+    beyond = beyond || cp >= 0x80;
   }
   return beyond;
 }

@@ -1,23 +1,26 @@
 // The packer's system services on Linux and other POSIX systems.
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
+#include <system_error>
 #include <utility>
 
+#include "rtl/Descriptor_posix.h"
 #include "rtl/Errors.h"
 #include "rtl/TextRoutines.h"
+#include "rtl/Transfer.h"
 #include "tools/mkdat/Platform.h"
 
 namespace mkdat {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -26,22 +29,6 @@ std::string Reason() { return std::strerror(errno); }
 [[noreturn]] void Fail(const std::string& what, const std::string& path) {
   throw rtl::Exception(what + " " + path + ": " + Reason());
 }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() { Reset(); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return fd_; }
-  void Reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
 
 // A file descriptor as a stream. When buffered, small writes are gathered (the archive's
 // directory is written record by record) and large ones go straight to the file; the owner
@@ -56,14 +43,13 @@ class FdStream : public rtl::TStream {
   int64_t Read(void* buffer, int64_t count) override {
     Flush();
     auto* p = static_cast<char*>(buffer);
-    int64_t done = 0;
-    while (done < count) {
-      const ssize_t got = ::read(fd_.Get(), p + done, Piece(count - done));
-      if (got < 0 && errno == EINTR) continue;
+    const int64_t done = rtl::TransferInPieces(count, [&](int64_t at, int64_t length) -> int64_t {
+      ssize_t got;
+      do got = ::read(fd_.Get(), p + at, static_cast<size_t>(length));
+      while (got < 0 && errno == EINTR);
       if (got < 0) Fail("cannot read", path_);
-      if (got == 0) break;
-      done += got;
-    }
+      return got;
+    });
     position_ += done;
     return done;
   }
@@ -122,20 +108,17 @@ class FdStream : public rtl::TStream {
  private:
   static constexpr size_t kBufferSize = 1 << 20;
 
-  static size_t Piece(int64_t left) {
-    return static_cast<size_t>(std::min<int64_t>(left, 1 << 30));
-  }
-
   void WriteAll(const char* p, int64_t count) {
-    for (int64_t done = 0; done < count;) {
-      const ssize_t put = ::write(fd_.Get(), p + done, Piece(count - done));
-      if (put < 0 && errno == EINTR) continue;
+    rtl::TransferInPieces(count, [&](int64_t at, int64_t length) -> int64_t {
+      ssize_t put;
+      do put = ::write(fd_.Get(), p + at, static_cast<size_t>(length));
+      while (put < 0 && errno == EINTR);
       if (put <= 0) Fail("cannot write", path_);
-      done += put;
-    }
+      return put;
+    });
   }
 
-  Descriptor fd_;
+  rtl::TDescriptor fd_;
   std::string path_;
   bool buffered_;
   int64_t position_ = 0;  // the stream's position, gathered writes included
@@ -192,14 +175,12 @@ bool NativeToAnsi(const std::string& native, std::string& ansi) {
 std::string AnsiToNative(const std::string& ansi) { return rtl::Cp1251ToUtf8(ansi); }
 
 std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+  const std::string folder = fs::path(path).parent_path().string();
+  return folder.empty() ? "." : folder;
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
+  return (fs::path(folder) / name).string();
 }
 
 NodeInfo Inspect(const std::string& path, bool followLinks) {
@@ -223,21 +204,18 @@ NodeInfo Inspect(const std::string& path, bool followLinks) {
 }
 
 std::vector<std::string> ListFolder(const std::string& path) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
-  if (!dir) Fail("cannot read the folder", path);
   std::vector<std::string> names;
-  errno = 0;
-  while (const dirent* item = ::readdir(dir.get())) {
-    const std::string name = item->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  if (errno != 0) Fail("cannot read the folder", path);
+  std::error_code error;
+  for (fs::directory_iterator item(path, error), end; !error && item != end; item.increment(error))
+    names.push_back(item->path().filename().string());
+  if (error) throw rtl::Exception("cannot read the folder " + path + ": " + error.message());
   return names;
 }
 
 std::string CanonicalPath(const std::string& path) {
-  std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr), std::free);
-  return resolved ? std::string(resolved.get()) : std::string();
+  std::error_code error;
+  const fs::path resolved = fs::canonical(path, error);
+  return error ? std::string() : resolved.string();
 }
 
 bool IsInsideFolder(const std::string& canonicalRoot, const std::string& canonicalPath) {
@@ -304,7 +282,7 @@ void OutputFile::Commit() {
 std::unique_ptr<rtl::TStream> CreateFileBeneath(const std::string& root,
                                                 const std::vector<std::string>& parts) {
   if (parts.empty()) throw rtl::Exception("empty entry name");
-  Descriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  rtl::TDescriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.Get() < 0) Fail("cannot open the folder", root);
   std::string shown = root;
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
@@ -325,17 +303,10 @@ std::unique_ptr<rtl::TStream> CreateFileBeneath(const std::string& root,
 }
 
 void EnsureFolder(const std::string& path) {
-  std::string sofar;
-  size_t start = 0;
-  while (start <= path.size()) {
-    const size_t slash = path.find('/', start);
-    const size_t end = slash == std::string::npos ? path.size() : slash;
-    sofar = path.substr(0, end);
-    if (!sofar.empty() && ::mkdir(sofar.c_str(), 0777) != 0 && errno != EEXIST)
-      Fail("cannot create the folder", sofar);
-    if (slash == std::string::npos) break;
-    start = slash + 1;
-  }
+  std::error_code error;
+  const NodeKind before = Inspect(path, true).kind;
+  if (before == NodeKind::Missing) fs::create_directories(path, error);
+  if (error) throw rtl::Exception("cannot create the folder " + path + ": " + error.message());
   if (Inspect(path, true).kind != NodeKind::Folder) throw rtl::Exception("not a folder: " + path);
 }
 

@@ -9,24 +9,12 @@
 #include "rtl/Errors.h"
 #include "rtl/FileRoutines.h"
 #include "tools/mkdat/Platform.h"
+#include "util/ScopedHandle_win.h"
+#include "util/SystemPaths_win.h"
 
 namespace mkdat {
 
 namespace {
-
-struct FindHandle {
-  HANDLE h;
-  ~FindHandle() {
-    if (h != INVALID_HANDLE_VALUE) ::FindClose(h);
-  }
-};
-
-struct Handle {
-  HANDLE h;
-  ~Handle() {
-    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
-  }
-};
 
 // A handle for asking about a file or folder (links followed), not for reading it.
 HANDLE OpenForQuery(const std::string& path) {
@@ -34,14 +22,7 @@ HANDLE OpenForQuery(const std::string& path) {
                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-std::string FullPath(const std::string& path) {
-  char buffer[MAX_PATH * 4];
-  char* filePart = nullptr;
-  const DWORD n = ::GetFullPathNameA(path.c_str(), sizeof buffer, buffer, &filePart);
-  return n == 0 || n >= sizeof buffer ? std::string() : std::string(buffer, n);
-}
-
-std::string SystemReason() { return "Windows error " + std::to_string(::GetLastError()); }
+std::string SystemReason() { return SystemErrorText(::GetLastError()); }
 
 }  // namespace
 
@@ -87,10 +68,9 @@ NodeInfo Inspect(const std::string& path, bool followLinks) {
   }
   // A folder, or what a link leads to: the target's own attributes, and for folders the
   // volume and file index that tell a folder reached twice (a link into its ancestors).
-  Handle target{OpenForQuery(path)};
+  const TKernelHandle target(OpenForQuery(path));
   BY_HANDLE_FILE_INFORMATION about{};
-  if (target.h == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(target.h, &about))
-    return info;
+  if (!target || !::GetFileInformationByHandle(target.Get(), &about)) return info;
   info.kind =
       (about.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? NodeKind::Folder : NodeKind::File;
   info.size = (static_cast<int64_t>(about.nFileSizeHigh) << 32) | about.nFileSizeLow;
@@ -101,23 +81,22 @@ NodeInfo Inspect(const std::string& path, bool followLinks) {
 
 std::vector<std::string> ListFolder(const std::string& path) {
   WIN32_FIND_DATAA data{};
-  FindHandle find{::FindFirstFileA(JoinPath(path, "*").c_str(), &data)};
-  if (find.h == INVALID_HANDLE_VALUE)
-    throw rtl::Exception("cannot read the folder " + path + ": " + SystemReason());
+  const TFindHandle find(::FindFirstFileA(JoinPath(path, "*").c_str(), &data));
+  if (!find) throw rtl::Exception("cannot read the folder " + path + ": " + SystemReason());
   std::vector<std::string> names;
   do {
     const std::string name = data.cFileName;
     if (name != "." && name != "..") names.push_back(name);
-  } while (::FindNextFileA(find.h, &data));
+  } while (::FindNextFileA(find.Get(), &data));
   return names;
 }
 
 std::string CanonicalPath(const std::string& path) {
-  Handle target{OpenForQuery(path)};
-  if (target.h == INVALID_HANDLE_VALUE) return "";
+  const TKernelHandle target(OpenForQuery(path));
+  if (!target) return "";
   char buffer[MAX_PATH * 4];
   const DWORD n =
-      ::GetFinalPathNameByHandleA(target.h, buffer, sizeof buffer, FILE_NAME_NORMALIZED);
+      ::GetFinalPathNameByHandleA(target.Get(), buffer, sizeof buffer, FILE_NAME_NORMALIZED);
   if (n == 0 || n >= sizeof buffer) return "";
   std::string final(buffer, n);
   if (final.compare(0, 8, "\\\\?\\UNC\\") == 0) return "\\" + final.substr(7);
@@ -193,9 +172,10 @@ std::unique_ptr<rtl::TStream> CreateFileBeneath(const std::string& root,
   std::string path = root;
   for (const std::string& part : parts) path = JoinPath(path, part);
   // The name was checked part by part; the full path must still lie inside root.
-  std::string folder = FullPath(root);
+  std::string folder = FullPathOf(root);
   while (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
-  if (!IsInsideFolder(folder, FullPath(path))) throw rtl::Exception(path + " lies outside " + root);
+  if (!IsInsideFolder(folder, FullPathOf(path)))
+    throw rtl::Exception(path + " lies outside " + root);
   const std::string parent = FolderOf(path);
   if (!rtl::ForceDirectories(parent)) throw rtl::Exception("cannot create the folder " + parent);
   return std::make_unique<rtl::TFileStream>(path, rtl::FileMode::Create, rtl::ShareMode::Exclusive);

@@ -3,18 +3,16 @@
 
 #include <windows.h>
 
+#include "rtl/Cp1251Literal.h"
 #include "tools/uidriver/Process.h"
 
 namespace uidriver {
 
 inline constexpr char kMainWindowClass[] = "TfrmMain";
-inline constexpr char kInstallCaption[] = "\xD3\xF1\xF2\xE0\xED\xEE\xE2\xE8\xF2\xFC";  // Установить
-inline constexpr char kCloseCaption[] = "\xC2\xFB\xF5\xEE\xE4";                       // Выход
-inline constexpr char kBrowseCaption[] = "\xC2\xFB\xE1\xF0\xE0\xF2\xFC";              // Выбрать
-// Перейти в каталог с программой после установки
-inline constexpr char kGoDirCaption[] =
-    "\xCF\xE5\xF0\xE5\xE9\xF2\xE8 \xE2 \xEA\xE0\xF2\xE0\xEB\xEE\xE3 \xF1 \xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC"
-    "\xEE\xE9 \xEF\xEE\xF1\xEB\xE5 \xF3\xF1\xF2\xE0\xED\xEE\xE2\xEA\xE8";
+RTL_CP1251_TEXT(kInstallCaption, "Установить");
+RTL_CP1251_TEXT(kCloseCaption, "Выход");
+RTL_CP1251_TEXT(kBrowseCaption, "Выбрать");
+RTL_CP1251_TEXT(kGoDirCaption, "Перейти в каталог с программой после установки");
 
 struct MainWindow {
   HWND window = nullptr;

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "util/SystemPaths_win.h"
+
 namespace uidriver {
 
 std::string FolderOf(const std::string& path) {
@@ -15,7 +17,7 @@ std::string FolderOf(const std::string& path) {
 
 std::vector<DWORD> DescendantsOf(DWORD pid) {
   std::map<DWORD, DWORD> parentOf;
-  Handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  TKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot) return {};
   PROCESSENTRY32 entry{};
   entry.dwSize = sizeof entry;
@@ -49,10 +51,10 @@ Process Process::Launch(const std::string& exe, const std::string& workDir) {
   PROCESS_INFORMATION pi{};
   if (!CreateProcessA(exe.c_str(), cmdLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       dir.empty() ? nullptr : dir.c_str(), &si, &pi)) {
-    throw std::runtime_error("cannot start " + exe + " (error " + std::to_string(GetLastError()) + ")");
+    throw std::runtime_error("cannot start " + exe + ": " + SystemErrorText(GetLastError()));
   }
   CloseHandle(pi.hThread);
-  return Process(Handle(pi.hProcess), pi.dwProcessId, pi.dwThreadId);
+  return Process(TKernelHandle(pi.hProcess), pi.dwProcessId, pi.dwThreadId);
 }
 
 Process::~Process() {

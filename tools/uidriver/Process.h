@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/uidriver/Handle.h"
+#include "util/ScopedHandle_win.h"
 
 namespace uidriver {
 
@@ -37,9 +37,9 @@ class Process {
   void Release() { process_.Reset(); }
 
  private:
-  Process(Handle process, DWORD pid, DWORD tid) : process_(std::move(process)), pid_(pid), tid_(tid) {}
+  Process(TKernelHandle process, DWORD pid, DWORD tid) : process_(std::move(process)), pid_(pid), tid_(tid) {}
 
-  Handle process_;
+  TKernelHandle process_;
   DWORD pid_ = 0;
   DWORD tid_ = 0;
 };

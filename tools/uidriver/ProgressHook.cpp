@@ -5,20 +5,19 @@
 
 #include <commctrl.h>
 
-#include "tools/uidriver/Handle.h"
 #include "tools/uidriver/ProgressLog.h"
+#include "util/ScopedHandle_win.h"
 
 namespace {
 
-using uidriver::Handle;
 using uidriver::ProgressLog;
 
 // The hook runs on the one UI thread of the observed program; these live as long as the DLL.
 struct SharedLog {
-  Handle mapping;
+  TKernelHandle mapping;
   ProgressLog* log = nullptr;
-  Handle paused;
-  Handle resume;
+  TKernelHandle paused;
+  TKernelHandle resume;
   bool tried = false;
 
   ~SharedLog() {
@@ -31,11 +30,11 @@ SharedLog& Shared() {
   if (!shared.tried) {
     shared.tried = true;
     const DWORD pid = GetCurrentProcessId();
-    shared.mapping = Handle(OpenFileMappingA(FILE_MAP_WRITE, FALSE, uidriver::ProgressLogName(pid).c_str()));
+    shared.mapping = TKernelHandle(OpenFileMappingA(FILE_MAP_WRITE, FALSE, uidriver::ProgressLogName(pid).c_str()));
     if (shared.mapping) {
       shared.log = static_cast<ProgressLog*>(MapViewOfFile(shared.mapping.Get(), FILE_MAP_WRITE, 0, 0, 0));
-      shared.paused = Handle(OpenEventA(EVENT_MODIFY_STATE, FALSE, uidriver::ProgressPausedName(pid).c_str()));
-      shared.resume = Handle(OpenEventA(SYNCHRONIZE, FALSE, uidriver::ProgressResumeName(pid).c_str()));
+      shared.paused = TKernelHandle(OpenEventA(EVENT_MODIFY_STATE, FALSE, uidriver::ProgressPausedName(pid).c_str()));
+      shared.resume = TKernelHandle(OpenEventA(SYNCHRONIZE, FALSE, uidriver::ProgressResumeName(pid).c_str()));
     }
   }
   return shared;

@@ -2,24 +2,26 @@
 
 #include <stdexcept>
 
+#include "util/SystemPaths_win.h"
+
 namespace uidriver {
 namespace {
 
 [[noreturn]] void Fail(const std::string& what) {
-  throw std::runtime_error(what + " (error " + std::to_string(GetLastError()) + ")");
+  throw std::runtime_error(what + ": " + SystemErrorText(GetLastError()));
 }
 
 }  // namespace
 
 ProgressRecorder::ProgressRecorder(const Process& process, DWORD uiThreadId, const std::string& hookDll) {
   const DWORD pid = process.Id();
-  mapping_ = Handle(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(ProgressLog),
+  mapping_ = TKernelHandle(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(ProgressLog),
                                        ProgressLogName(pid).c_str()));
   if (!mapping_) Fail("cannot create the progress log");
   log_ = static_cast<ProgressLog*>(MapViewOfFile(mapping_.Get(), FILE_MAP_WRITE, 0, 0, 0));
   if (!log_) Fail("cannot map the progress log");
-  paused_ = Handle(CreateEventA(nullptr, TRUE, FALSE, ProgressPausedName(pid).c_str()));
-  resume_ = Handle(CreateEventA(nullptr, TRUE, FALSE, ProgressResumeName(pid).c_str()));
+  paused_ = TKernelHandle(CreateEventA(nullptr, TRUE, FALSE, ProgressPausedName(pid).c_str()));
+  resume_ = TKernelHandle(CreateEventA(nullptr, TRUE, FALSE, ProgressResumeName(pid).c_str()));
   if (!paused_ || !resume_) Fail("cannot create the pause events");
 
   dll_ = LoadLibraryA(hookDll.c_str());

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/uidriver/Handle.h"
 #include "tools/uidriver/Process.h"
 #include "tools/uidriver/ProgressLog.h"
+#include "util/ScopedHandle_win.h"
 
 namespace uidriver {
 
@@ -34,10 +34,10 @@ class ProgressRecorder {
   void Resume() const;
 
  private:
-  Handle mapping_;
+  TKernelHandle mapping_;
   ProgressLog* log_ = nullptr;
-  Handle paused_;
-  Handle resume_;
+  TKernelHandle paused_;
+  TKernelHandle resume_;
   HMODULE dll_ = nullptr;
   HHOOK hook_ = nullptr;
 };

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "rtl/FileRoutines.h"
 #include "tools/uidriver/Actions.h"
 #include "tools/uidriver/Console.h"
 #include "tools/uidriver/Dialogs.h"
@@ -29,6 +30,7 @@
 #include "tools/uidriver/Process.h"
 #include "tools/uidriver/ProgressRecorder.h"
 #include "tools/uidriver/WindowQuery.h"
+#include "util/SystemPaths_win.h"
 
 namespace {
 
@@ -80,17 +82,14 @@ Options Parse(int argc, char** argv) {
 
 // A full path, so the program's folder is known whatever the caller's current folder.
 std::string FullPath(const std::string& path) {
-  char buffer[MAX_PATH * 2] = {};
-  const DWORD n = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
-  return n > 0 && n < sizeof buffer ? std::string(buffer, n) : path;
+  const std::string full = FullPathOf(path);
+  return full.empty() ? path : full;
 }
 
 // The progress hook beside the driver records every position of the bar; without it the
 // driver only samples the bar and may miss positions of a fast run.
 std::unique_ptr<ProgressRecorder> HookProgress(const Process& setup, HWND window) {
-  char self[MAX_PATH * 2] = {};
-  const DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
-  const std::string dll = FolderOf(std::string(self, n)) + "progresshook.dll";
+  const std::string dll = rtl::ExtractFilePath(GetProgramFileName()) + "progresshook.dll";
   if (GetFileAttributesA(dll.c_str()) == INVALID_FILE_ATTRIBUTES) return nullptr;
   try {
     return std::make_unique<ProgressRecorder>(setup, GetWindowThreadProcessId(window, nullptr), dll);

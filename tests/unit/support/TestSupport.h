@@ -2,6 +2,9 @@
 // reads and writes through the platform's file stream, and a recorder of plain messages.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -47,5 +50,35 @@ class MessageRecorder {
 
 // The code page 1251 bytes of a UTF-8 text (fails the test when it has no such form).
 std::string Cp1251(const std::string& utf8);
+
+// How ExpectThrowsWithMessage compares the message with the expected text.
+enum class MessageMatch { Whole, Holds };
+
+// Runs fn and fails the calling test (at the caller's line) unless it throws E whose
+// message is text (MessageMatch::Holds: contains it). Nothing thrown, or an error of another
+// kind, is a failure too. Returns the message caught ("" when none), for further checks.
+template <typename E, typename Fn>
+std::string ExpectThrowsWithMessage(Fn&& fn, const std::string& text,
+                                    MessageMatch match = MessageMatch::Whole,
+                                    const char* file = __builtin_FILE(),
+                                    int line = __builtin_LINE()) {
+  try {
+    fn();
+  } catch (const E& e) {
+    const std::string& message = e.Message();
+    const bool matches =
+        match == MessageMatch::Whole ? message == text : message.find(text) != std::string::npos;
+    if (!matches)
+      ADD_FAILURE_AT(file, line) << "the message \"" << message << "\" "
+                                 << (match == MessageMatch::Whole ? "is not" : "does not hold")
+                                 << " \"" << text << "\"";
+    return message;
+  } catch (const std::exception& e) {
+    ADD_FAILURE_AT(file, line) << "threw an error of another kind: " << e.what();
+    return "";
+  }
+  ADD_FAILURE_AT(file, line) << "threw nothing; expected \"" << text << "\"";
+  return "";
+}
 
 }  // namespace testing_support
