@@ -142,6 +142,18 @@ void CopyBlock(rtl::TStream& source, int64_t n, rtl::TMemoryStream& dest, uint8_
   dest.WriteBuffer(buffer.data(), n);
 }
 
+// Waits, when it goes, for the stream's write still under way.
+class PendingWriteGuard {
+ public:
+  explicit PendingWriteGuard(rtl::TStream& stream) : stream_(stream) {}
+  PendingWriteGuard(const PendingWriteGuard&) = delete;
+  PendingWriteGuard& operator=(const PendingWriteGuard&) = delete;
+  ~PendingWriteGuard() { stream_.WaitForPendingWrite(); }
+
+ private:
+  rtl::TStream& stream_;
+};
+
 void DescrambleBytes(uint8_t* bytes, int64_t n) {
   std::for_each(bytes, bytes + n, [](uint8_t& b) { b ^= dat::kScrambleKey; });
 }
@@ -240,11 +252,19 @@ void CopyEntryTo(rtl::TStream& dest, int index, const ChunkCallback& betweenChun
   CheckRun(entry);
   const unsigned long generation = gArchiveGeneration;
 
-  std::vector<uint8_t> chunk = AllocateBuffer(std::min<int64_t>(entry.Size, dat::kCopyChunkSize));
+  // Two pieces in turn, so that each stays untouched until the write after its own: a
+  // destination that writes behind is then still writing one while the next is read.
+  const bool several = entry.Size > dat::kCopyChunkSize;
+  std::vector<uint8_t> chunks[2] = {AllocateBuffer(std::min<int64_t>(entry.Size, dat::kCopyChunkSize)),
+                                    AllocateBuffer(several ? dat::kCopyChunkSize : 0)};
+  // Declared after the buffers, so that on every way out a write still reading one of them
+  // ends before they go.
+  const PendingWriteGuard pendingWrite(dest);
   int64_t done = 0;
   while (done < entry.Size) {
     if (generation != gArchiveGeneration || !DatPack.Stream) rtl::ThrowReadError();
     const int64_t n = std::min<int64_t>(entry.Size - done, dat::kCopyChunkSize);
+    std::vector<uint8_t>& chunk = chunks[(done / dat::kCopyChunkSize) % 2];
     // Positioned for every chunk: the callback may have used the stream meanwhile.
     DatPack.Stream->SetPosition(entry.Offset + done);
     const int64_t got = std::max<int64_t>(DatPack.Stream->Read(chunk.data(), n), 0);

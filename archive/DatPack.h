@@ -50,7 +50,9 @@ using ChunkCallback = std::function<void()>;
 // entry before it creates the entry's file.
 void CheckEntryRun(int index);
 // Writes the entry's file bytes to dest at its position in chunks of dat::kCopyChunkSize,
-// descrambling chunk by chunk; calls betweenChunks after every chunk but the last. The bytes
+// descrambling chunk by chunk; calls betweenChunks after every chunk but the last. Two chunk
+// buffers alternate: the bytes passed to one write stay unchanged until the write after the
+// next returns (as rtl::TWriteBehindStream needs). The bytes
 // equal those of ExtractEntry in every case. A negative index writes nothing. Should the
 // callback close or reopen the archive, the copy stops with rtl::EReadError.
 void CopyEntryTo(rtl::TStream& dest, int index, const ChunkCallback& betweenChunks);

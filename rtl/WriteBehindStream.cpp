@@ -1,64 +1,72 @@
 // The write-behind stream: one writer thread, one buffer in flight.
 #include "rtl/WriteBehindStream.h"
 
-#include <algorithm>
-
 #include "rtl/Errors.h"
 
 namespace rtl {
+
+namespace {
+
+// About 50 to 100 microseconds of yielding before a wait blocks.
+constexpr int kYieldsBeforeBlocking = 200;
+
+}  // namespace
 
 TWriteBehindStream::TWriteBehindStream(TStream& target)
     : target_(target), writer_([this] { Run(); }) {}
 
 TWriteBehindStream::~TWriteBehindStream() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
-  }
-  changed_.notify_all();
+  stop_.store(true);
+  Notify();
   writer_.join();
 }
 
-void TWriteBehindStream::Run() {
+template <typename Ready>
+void TWriteBehindStream::Await(Ready ready) {
+  for (int i = 0; i < kYieldsBeforeBlocking; ++i) {
+    if (ready()) return;
+    std::this_thread::yield();
+  }
   std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, ready);
+}
+
+// Taking the mutex orders the change before a waiter's check under it: no wake-up is lost.
+void TWriteBehindStream::Notify() {
+  { std::lock_guard<std::mutex> lock(mutex_); }
+  changed_.notify_all();
+}
+
+void TWriteBehindStream::Run() {
   for (;;) {
-    changed_.wait(lock, [this] { return pending_ > 0 || stop_; });
-    if (pending_ == 0) return;  // stopped with nothing in flight
-    const int64_t count = pending_;
-    lock.unlock();
+    Await([this] { return pending_.load() > 0 || stop_.load(); });
+    const int64_t count = pending_.load();
+    if (count == 0) return;  // stopped with nothing in flight
     int64_t written = 0;
     try {
-      written = target_.Write(buffer_.data(), count);
+      written = target_.Write(buffer_, count);
     } catch (...) {
       written = -1;  // an exception cannot cross the thread; it is a write that fell short
     }
-    lock.lock();
-    if (written != count) failed_ = true;
-    pending_ = 0;
-    changed_.notify_all();
+    if (written != count) failed_.store(true);
+    pending_.store(0);
+    Notify();
   }
 }
 
 bool TWriteBehindStream::Settle() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] { return pending_ == 0; });
-  return !failed_;
+  Await([this] { return pending_.load() == 0; });
+  return !failed_.load();
 }
 
 int64_t TWriteBehindStream::Write(const void* buffer, int64_t count) {
   if (!Settle()) return 0;
   if (count <= 0) return 0;
-  // The caller may reuse its buffer as soon as this returns: the bytes are copied.
-  if (buffer_.size() < static_cast<size_t>(count)) buffer_.resize(static_cast<size_t>(count));
-  std::copy_n(static_cast<const uint8_t*>(buffer), count, buffer_.data());
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    pending_ = count;
-  }
-  changed_.notify_all();
+  buffer_ = buffer;
+  pending_.store(count);
+  Notify();
   return count;
 }
-
 void TWriteBehindStream::Finish() {
   if (!Settle()) ThrowWriteError();
 }

@@ -3,6 +3,7 @@
 // write of the last one.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -13,7 +14,10 @@
 
 namespace rtl {
 
-// Holds one write in flight: a write waits for the one before it to end. A write that the
+// The bytes of a write are not copied: the caller leaves them unchanged, and alive, until its
+// next write, Finish or WaitForPendingWrite has returned, for instance by filling two buffers
+// in turn. Holds one write in
+// flight: a write waits for the one before it to end. A write that the
 // target takes short is reported by the next Write (which then moves nothing, so that
 // WriteBuffer fails with "Stream write error") or by Finish. The target is used by the
 // thread alone while a write is in flight; every other call waits for that write first.
@@ -30,17 +34,24 @@ class TWriteBehindStream : public TStream {
 
   // Waits for the write in flight; throws EWriteError when a write fell short.
   void Finish();
+  void WaitForPendingWrite() override { Settle(); }
 
  private:
   // Returns once no write is in flight; true when every write so far was complete.
   bool Settle();
   void Run();
+  // Waits until ready() holds: first by yielding the processor for a while, since a piece
+  // takes well under a millisecond and waking a blocked thread costs about as much, then
+  // blocked until notified.
+  template <typename Ready>
+  void Await(Ready ready);
+  void Notify();
 
   TStream& target_;
-  std::vector<uint8_t> buffer_;
-  int64_t pending_ = 0;  // bytes of buffer_ the thread is to write; 0: none in flight
-  bool failed_ = false;
-  bool stop_ = false;
+  const void* buffer_ = nullptr;     // the caller's bytes of the write in flight
+  std::atomic<int64_t> pending_{0};  // bytes at buffer_ the thread is to write; 0: none in flight
+  std::atomic<bool> failed_{false};
+  std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::condition_variable changed_;
   std::thread writer_;

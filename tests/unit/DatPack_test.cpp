@@ -17,6 +17,7 @@
 #include "archive/DatFormat.h"
 #include "archive/DatWriter.h"
 #include "rtl/Errors.h"
+#include "rtl/WriteBehindStream.h"
 #include "tests/unit/support/TestSupport.h"
 #include "util/uUtils.h"
 
@@ -527,6 +528,24 @@ TEST_P(CopyEntryToTest, WritesExtractEntrysBytesInChunks) {
   EXPECT_TRUE(streamed == Extract(1));
 }
 
+// Written behind by a thread of the destination's own (two buffers in turn, neither touched
+// while its write is in flight): the same bytes, the same callbacks.
+TEST_P(CopyEntryToTest, WritesTheSameBytesToAStreamThatWritesBehind) {
+  const StreamCase& c = GetParam();
+  const std::string content = Pattern(c.size);
+  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive({{"e", content, c.scrambled}}))));
+  rtl::TMemoryStream target;
+  int callbacks = 0;
+  {
+    rtl::TWriteBehindStream behind(target);
+    CopyEntryTo(behind, 0, [&callbacks] { ++callbacks; });
+    behind.Finish();
+  }
+  EXPECT_EQ(callbacks, c.callbacks);
+  ASSERT_EQ(target.Size(), c.size);
+  EXPECT_TRUE(target.ToString() == content);
+}
+
 constexpr int64_t kChunk = dat::kCopyChunkSize;
 INSTANTIATE_TEST_SUITE_P(
     Sizes, CopyEntryToTest,
@@ -562,6 +581,21 @@ TEST_F(DatPackTest, StreamingAppendsAtTheDestinationsPosition) {
   dest.WriteBuffer(">>", 2);
   CopyEntryTo(dest, 0, nullptr);
   EXPECT_EQ(dest.ToString(), ">>abc");
+}
+
+// The copy stops on the read error while the last chunk's write may still be under way: that
+// write ends (from buffers still alive) before the error leaves the copy.
+TEST_F(DatPackTest, StreamingBehindStopsWhenACallbackClosesTheArchive) {
+  const std::string content = Pattern(3 * kChunk);
+  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive({{"e", content, true}}))));
+  rtl::TMemoryStream target;
+  rtl::TWriteBehindStream behind(target);
+  int callbacks = 0;
+  EXPECT_THROW(CopyEntryTo(behind, 0, [&callbacks] { if (++callbacks == 2) CloseArchive(); }),
+               rtl::EReadError);
+  behind.Finish();
+  ASSERT_EQ(target.Size(), 2 * kChunk);
+  EXPECT_TRUE(target.ToString() == content.substr(0, 2 * kChunk));
 }
 
 TEST_F(DatPackTest, StreamingStopsWhenACallbackClosesTheArchive) {
