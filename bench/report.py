@@ -26,7 +26,8 @@ RATIO_ROWS = [
     ("`mkdat pack` vs `tar cf`", "p3", "pack3.mkdat", "pack3.tar", 1.2),
     ("`mkdat pack` vs `tar cf` (extra)", "p2", "pack2.mkdat", "pack2.tar", None),
 ]
-PEAK_ROWS = [("p1", "p1.peak_mib", 32.0), ("p2", "p2.peak_mib", None), ("p3", "p3.peak_mib", None)]
+PEAK_ROWS = [("p1", "p1.peak_mib", 32.0), ("p2", "p2.peak_mib", None), ("p3", "p3.peak_mib", None),
+             ("startup-many", "startup.many_peak_mib", None), ("startup-one", "startup.one_peak_mib", None)]
 
 
 def read_pairs(path):

@@ -207,6 +207,7 @@ run_startup() {  # payload, metric
   text=$("$wine_run" "$measure_exe" startup "$(winpath "$scratch/payload/$1/Setup.exe")") ||
     fail "start-up on $1: $text"
   record "$2" "$(value_of startup_seconds "$text")"
+  record "$2_peak_mib" "$(awk -v b="$(value_of peak_working_set_bytes "$text")" 'BEGIN { printf "%.1f", b / 1048576 }')"
 }
 elapsed() {  # metric, command...: records the command's wall time
   local metric=$1 start end
@@ -281,6 +282,8 @@ mib() { awk -v b="$1" 'BEGIN { printf "%g MiB", b / 1048576 }'; }
   printf 'p2\t%s entries of 16 KiB in %s folders%s\n' "$small_files" "$small_folders" "${scramble:+, scrambled}"
   printf 'p3\t%s (%s files, %s MB)%s\n' "$tree_source" "$p3_files" "$p3_size" "${scramble:+, scrambled}"
   printf 'many\t%s entries vs 1 entry\n' "$many_entries"
+  printf 'startup-many\tstart-up and close, %s entries\n' "$many_entries"
+  printf 'startup-one\tstart-up and close, 1 entry\n'
 } >"$facts"
 mkdir -p "$(dirname "$doc")"
 python3 "$here/report.py" "$results" "$facts" --doc "$doc"

@@ -6,7 +6,8 @@
 //   startup_seconds          process creation to the main window (class "TfrmMain") being visible;
 //   install_seconds          the Install click to the end of the process (install only);
 //   process_seconds          process creation to the end of the process (install and run);
-//   peak_working_set_bytes   the installer's peak working set over its whole life (install only).
+//   peak_working_set_bytes   the installer's peak working set over its whole life (in "startup"
+//                            sampled from the window being shown to the exit).
 // "startup" closes the window once it is shown; "run" starts any program with its
 // arguments (its output goes where this program's goes) and waits for it to end. "hold"
 // opens the desktop and stays until it is ended, so that under Wine the desktop and its
@@ -101,9 +102,9 @@ int Run(const Options& options) {
 
   if (options.mode == "startup") {
     uidriver::PostClose(mainWindow);
-    if (!bench::WaitForExitSamplingMemory(installer.Native(), options.timeoutSeconds).exited) {
-      throw std::runtime_error("the installer did not close");
-    }
+    const bench::ExitWatch watch = bench::WaitForExitSamplingMemory(installer.Native(), options.timeoutSeconds);
+    if (!watch.exited) throw std::runtime_error("the installer did not close");
+    std::printf("peak_working_set_bytes=%llu\n", static_cast<unsigned long long>(watch.peakWorkingSet));
   } else {
     StartInstallation(mainWindow, options.folder);
     // The installer ends by itself after a run; a dialog means it reported a problem.
