@@ -9,6 +9,7 @@
 #include "archive/ArchiveTexts.h"
 #include "archive/DatFormat.h"
 #include "rtl/Errors.h"
+#include "rtl/FileStamp.h"
 #include "rtl/FileRoutines.h"
 #include "rtl/Messages.h"
 #include "rtl/TextRoutines.h"
@@ -21,15 +22,7 @@ namespace {
 // Changes whenever the open archive is released, so that a copy running across callbacks
 // notices when a callback closed or replaced the archive under it.
 unsigned long gArchiveGeneration = 0;
-
-// The directory is read in pieces of this size rather than one system call per field.
-constexpr int64_t kDirectoryChunkSize = 64 * 1024;
-
-int32_t LoadInt32(const uint8_t* p) {
-  const uint32_t v = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                     static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-  return static_cast<int32_t>(v);
-}
+unsigned long gDirectoryReads = 0;
 
 int64_t LoadInt64(const uint8_t* p) {
   uint64_t v = 0;
@@ -37,58 +30,44 @@ int64_t LoadInt64(const uint8_t* p) {
   return static_cast<int64_t>(v);
 }
 
-// Reads the directory records front to back through a buffer. A record that the file
-// ends inside fails with the stream's read error, as exact reads of each field would.
-class DirectoryReader {
- public:
-  DirectoryReader(rtl::TStream& stream, int64_t start, int64_t fileSize)
-      : stream_(stream), position_(start), fileSize_(fileSize) {
-    stream_.SetPosition(start);
-  }
-
-  void ReadExact(void* dest, int64_t count) {
-    auto* out = static_cast<uint8_t*>(dest);
-    while (count > 0) {
-      if (next_ == buffer_.size()) Refill();
-      const int64_t take = std::min<int64_t>(count, static_cast<int64_t>(buffer_.size() - next_));
-      std::copy_n(buffer_.data() + next_, take, out);
-      next_ += static_cast<size_t>(take);
-      out += take;
-      count -= take;
-      position_ += take;
-    }
-  }
-
-  // The directory ends where the file ends, right after a complete record.
-  bool AtEnd() const { return position_ > fileSize_ - 1; }
-
- private:
-  void Refill() {
-    buffer_.resize(static_cast<size_t>(kDirectoryChunkSize));
-    const int64_t got = stream_.Read(buffer_.data(), kDirectoryChunkSize);
-    buffer_.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
-    next_ = 0;
-    if (buffer_.empty()) rtl::ThrowReadError();
-  }
-
-  rtl::TStream& stream_;
-  int64_t position_;
-  int64_t fileSize_;
-  std::vector<uint8_t> buffer_;
-  size_t next_ = 0;
+// The directory of the archive last closed, kept with what identified its file when it was
+// read: the start-up reads the directory to find the options, the installation run opens
+// the same file moments later and needs the same records.
+struct KeptDirectory {
+  std::string path;
+  rtl::FileStamp stamp;
+  uint8_t header[dat::kHeaderSize] = {};
+  std::unique_ptr<TEntryList> entries;
 };
+KeptDirectory gKept;
+// What identified the open archive's file when its directory was read. Valid only when a
+// later write to the file is sure to change the stamp; read once the whole directory was.
+struct OpenStamp {
+  bool valid = false;
+  bool read = false;
+  rtl::FileStamp stamp;
+  uint8_t header[dat::kHeaderSize] = {};
+} gOpenStamp;
 
-// Reads one record; true when it ended the directory.
-bool ReadEntry(DirectoryReader& reader, TData& entry) {
-  reader.ReadExact(&entry.NameLen, 1);
-  entry.Name.assign(entry.NameLen, '\0');
-  if (entry.NameLen > 0) reader.ReadExact(&entry.Name[0], entry.NameLen);
-  uint8_t fields[4 + 4 + 1];
-  reader.ReadExact(fields, sizeof fields);
-  entry.Size = LoadInt32(fields);
-  entry.Offset = LoadInt32(fields + 4);
-  entry.Scrambled = fields[8];
-  return reader.AtEnd();
+// Takes the stamp of the file about to be read. Taken before the read, so that a write during
+// it shows as a changed stamp next time; a write too recent to be told by its time makes the
+// stamp unusable.
+void StampOpenFile(const std::string& path) {
+  gOpenStamp = OpenStamp{};
+  rtl::FileStamp stamp;
+  if (!rtl::ReadFileStamp(path, stamp)) return;
+  gOpenStamp.valid = rtl::FileClockNow() - stamp.Written >= rtl::kFileTimeSettle;
+  gOpenStamp.stamp = stamp;
+}
+
+// The kept directory, when it was read from this very file in its present state.
+std::unique_ptr<TEntryList> TakeKeptDirectory(const uint8_t* header) {
+  std::unique_ptr<TEntryList> kept = std::move(gKept.entries);
+  if (kept && gOpenStamp.valid && gKept.path == DatPack.FileName && gKept.stamp == gOpenStamp.stamp &&
+      std::equal(header, header + dat::kHeaderSize, gKept.header)) {
+    return kept;
+  }
+  return nullptr;
 }
 
 void ReadDirectory() {
@@ -115,14 +94,16 @@ void ReadDirectory() {
   const int32_t start = static_cast<int32_t>(static_cast<uint32_t>(DatPack.DirOffset & 0xFFFFFFFF));
   if (start < 0) rtl::ThrowReadError();
 
-  DirectoryReader reader(stream, start, fileSize);
-  bool atEnd = false;
-  do {
-    TData entry;
-    atEnd = ReadEntry(reader, entry);
-    DatPack.Entries->push_back(std::move(entry));
-    ++DatPack.Count;
-  } while (!atEnd);
+  std::copy_n(header, dat::kHeaderSize, gOpenStamp.header);
+  std::unique_ptr<TEntryList> kept = TakeKeptDirectory(header);
+  if (kept) {
+    DatPack.Entries = std::move(kept);
+  } else {
+    ++gDirectoryReads;
+    DatPack.Entries->Read(stream, start, fileSize);
+  }
+  DatPack.Count = static_cast<int32_t>(DatPack.Entries->size());
+  gOpenStamp.read = true;
 }
 
 // A buffer of n zero bytes; a size the memory cannot hold is the platform's out-of-memory error.
@@ -167,6 +148,18 @@ void CopyBlock(rtl::TStream& source, int64_t n, rtl::TMemoryStream& dest) {
   dest.WriteBuffer(buffer.data(), n);
 }
 
+// Waits, when it goes, for the stream's write still under way.
+class PendingWriteGuard {
+ public:
+  explicit PendingWriteGuard(rtl::TStream& stream) : stream_(stream) {}
+  PendingWriteGuard(const PendingWriteGuard&) = delete;
+  PendingWriteGuard& operator=(const PendingWriteGuard&) = delete;
+  ~PendingWriteGuard() { stream_.WaitForPendingWrite(); }
+
+ private:
+  rtl::TStream& stream_;
+};
+
 void DescrambleBytes(uint8_t* bytes, int64_t n) {
   std::for_each(bytes, bytes + n, [](uint8_t& b) { b ^= dat::kScrambleKey; });
 }
@@ -193,9 +186,10 @@ bool OpenArchive(const std::string& path) {
     DatPack.FileName = path;
     const std::string folder = rtl::ExtractFilePath(path);
     if (!folder.empty()) DatPack.BaseDir = folder;
-    DatPack.Entries = std::make_unique<std::vector<TData>>();
+    DatPack.Entries = std::make_unique<TEntryList>();
     DatPack.Stream =
         std::make_unique<rtl::TFileStream>(path, rtl::FileMode::OpenRead, rtl::ShareMode::DenyNone);
+    StampOpenFile(path);
     ReadDirectory();
   } catch (...) {
     CloseArchive();
@@ -205,6 +199,14 @@ bool OpenArchive(const std::string& path) {
 }
 
 void CloseArchive() {
+  // Only a directory read whole is kept: a failed open leaves none behind.
+  if (DatPack.Entries && gOpenStamp.valid && gOpenStamp.read) {
+    gKept.path = DatPack.FileName;
+    gKept.stamp = gOpenStamp.stamp;
+    std::copy_n(gOpenStamp.header, dat::kHeaderSize, gKept.header);
+    gKept.entries = std::move(DatPack.Entries);
+  }
+  gOpenStamp = OpenStamp{};
   DatPack.Entries.reset();
   DatPack.Stream.reset();
   DatPack.Count = 0;
@@ -212,10 +214,12 @@ void CloseArchive() {
   ++gArchiveGeneration;
 }
 
+unsigned long DirectoryReads() { return gDirectoryReads; }
+
 int FindEntry(const std::string& name) {
   if (!DatPack.Entries) return -1;
   const std::string key = rtl::AnsiLowerCase(name);
-  const std::vector<TData>& entries = *DatPack.Entries;
+  const TEntryList& entries = *DatPack.Entries;
   for (int i = static_cast<int>(entries.size()) - 1; i >= 0; --i) {
     if (entries[static_cast<size_t>(i)].Name == key) return i;
   }
@@ -254,11 +258,19 @@ void CopyEntryTo(rtl::TStream& dest, int index, const ChunkCallback& betweenChun
   CheckRun(entry);
   const unsigned long generation = gArchiveGeneration;
 
-  std::vector<uint8_t> chunk = AllocateBuffer(std::min<int64_t>(entry.Size, dat::kCopyChunkSize));
+  // Two pieces in turn, so that each stays untouched until the write after its own: a
+  // destination that writes behind is then still writing one while the next is read.
+  const bool several = entry.Size > dat::kCopyChunkSize;
+  std::vector<uint8_t> chunks[2] = {AllocateBuffer(std::min<int64_t>(entry.Size, dat::kCopyChunkSize)),
+                                    AllocateBuffer(several ? dat::kCopyChunkSize : 0)};
+  // Declared after the buffers, so that on every way out a write still reading one of them
+  // ends before they go.
+  const PendingWriteGuard pendingWrite(dest);
   int64_t done = 0;
   while (done < entry.Size) {
     if (generation != gArchiveGeneration || !DatPack.Stream) rtl::ThrowReadError();
     const int64_t n = std::min<int64_t>(entry.Size - done, dat::kCopyChunkSize);
+    std::vector<uint8_t>& chunk = chunks[(done / dat::kCopyChunkSize) % 2];
     // Positioned for every chunk: the callback may have used the stream meanwhile.
     DatPack.Stream->SetPosition(entry.Offset + done);
     DatPack.Stream->ReadBuffer(chunk.data(), n);  // exact, as in CopyBlock

@@ -7,24 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "archive/DatDirectory.h"
 #include "archive/DatFormat.h"
 #include "rtl/Streams.h"
-
-// One directory entry, exactly as read.
-struct TData {
-  uint8_t NameLen = 0;
-  std::string Name;  // bytes as read: no case change, zero bytes included
-  int32_t Offset = 0;
-  int32_t Size = 0;
-  uint8_t Scrambled = 0;  // dat::kScrambledFlag = stored scrambled
-};
 
 // The state of the open archive.
 struct TDatPack {
   int64_t DirOffset = 0;
   int32_t Count = 0;                            // 0 when closed
   std::unique_ptr<rtl::TFileStream> Stream;     // none when closed
-  std::unique_ptr<std::vector<TData>> Entries;  // none when closed; file order
+  std::unique_ptr<TEntryList> Entries;          // none when closed; file order
   std::string FileName;                         // empty when closed
   std::string BaseDir;                          // ends with a backslash; survives closing
 };
@@ -35,7 +27,13 @@ extern TDatPack DatPack;
 // BaseDir, when no file is there. A failed open closes the archive and throws
 // rtl::Exception(dat::kArchiveInitError).
 bool OpenArchive(const std::string& path);
+// Releases the open archive. Its directory is kept aside, so that an OpenArchive of the same
+// file, unchanged since (same size and file times, the write settled before the first read,
+// the same header), takes it again instead of reading and parsing every record anew.
 void CloseArchive();
+// How many directories OpenArchive has read from their files so far (taking a kept one is no
+// read): tells the tests and a profile whether the kept directory served.
+unsigned long DirectoryReads();
 // Index of the entry whose name equals the lower-cased name byte for byte, the later one of
 // duplicates; -1 when none or when closed.
 int FindEntry(const std::string& name);
@@ -54,7 +52,9 @@ using ChunkCallback = std::function<void()>;
 // entry before it creates the entry's file.
 void CheckEntryRun(int index);
 // Writes the entry's file bytes to dest at its position in chunks of dat::kCopyChunkSize,
-// descrambling chunk by chunk; calls betweenChunks after every chunk but the last. The bytes
+// descrambling chunk by chunk; calls betweenChunks after every chunk but the last. Two chunk
+// buffers alternate: the bytes passed to one write stay unchanged until the write after the
+// next returns (as rtl::TWriteBehindStream needs). The bytes
 // equal those of ExtractEntry in every case. A negative index writes nothing. Should the
 // callback close or reopen the archive, the copy stops with rtl::EReadError.
 void CopyEntryTo(rtl::TStream& dest, int index, const ChunkCallback& betweenChunks);

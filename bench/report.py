@@ -16,14 +16,18 @@ BEGIN, END = "<!-- results:begin -->", "<!-- results:end -->"
 
 # (label, payload key for the description, subject metric, yardstick metric, target ratio)
 RATIO_ROWS = [
-    ("Install, click to exit, vs plain copy", "p1", "p1.installer", "p1.baseline", 1.10),
-    ("Install, click to exit, vs plain copy", "p2", "p2.installer", "p2.baseline", 1.25),
-    ("Install, click to exit, vs plain copy", "p3", "p3.installer", "p3.baseline", 1.25),
-    ("Start-up to window shown, many entries vs 1", "many", "startup.many", "startup.one", 1.5),
+    ("Install, click to exit, vs plain copy", "p1", "p1.installer", "p1.baseline", 1.00),
+    ("Install, click to exit, vs plain copy", "p2", "p2.installer", "p2.baseline", 1.10),
+    ("Install, click to exit, vs plain copy", "p3", "p3.installer", "p3.baseline", 1.15),
+    ("Whole processes, installer vs plain copy", "p1", "p1.installer_process", "p1.baseline_process", 1.00),
+    ("Whole processes, installer vs plain copy", "p2", "p2.installer_process", "p2.baseline_process", 1.10),
+    ("Whole processes, installer vs plain copy", "p3", "p3.installer_process", "p3.baseline_process", 1.15),
+    ("Start-up to window shown, many entries vs 1", "many", "startup.many", "startup.one", 2.0),
     ("`mkdat pack` vs `tar cf`", "p3", "pack3.mkdat", "pack3.tar", 1.2),
     ("`mkdat pack` vs `tar cf` (extra)", "p2", "pack2.mkdat", "pack2.tar", None),
 ]
-PEAK_ROWS = [("p1", "p1.peak_mib", 64.0), ("p2", "p2.peak_mib", None), ("p3", "p3.peak_mib", None)]
+PEAK_ROWS = [("p1", "p1.peak_mib", 32.0), ("p2", "p2.peak_mib", None), ("p3", "p3.peak_mib", None),
+             ("startup-many", "startup.many_peak_mib", None), ("startup-one", "startup.one_peak_mib", None)]
 
 
 def read_pairs(path):
@@ -55,6 +59,9 @@ def render(results, facts):
         facts.get("nproc", "?"), facts.get("cpu", "?"), facts.get("ram", "?"),
         facts.get("kernel", "?"), facts.get("wine", "?"), facts.get("commit", "?")))
     out.append("")
+    if "setup" in facts:
+        out.append("Installer measured: the Setup.exe given with `--setup`, not the commit's own.")
+        out.append("")
     out.append("Load average (1, 5, 15 min): %s." % facts.get("load", "?"))
     out.append("")
     out.append("| Measure | Payload | Subject (median) | Yardstick (median) | Ratio | Paired ratio | Target | Met |")

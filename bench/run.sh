@@ -2,7 +2,7 @@
 # Benchmarks the installer under Wine against a plain copy of the same files, and the packer
 # against tar. Never part of the test suite: it measures, it does not pass or fail.
 #
-#   bench/run.sh [--rounds N] [--quick] [--scramble] [--keep] [--doc FILE]
+#   bench/run.sh [--rounds N] [--quick] [--scramble] [--keep] [--doc FILE] [--setup EXE]
 #
 #   --rounds N   rounds per measurement, medians reported (default 5; 2 with --quick)
 #   --quick      small payloads, for a smoke run of the whole chain (a minute or two)
@@ -10,6 +10,9 @@
 #   --keep       keep the payloads and installed files under build/bench afterwards
 #   --doc FILE   where the results go (default docs/benchmarks.md; with --quick
 #                build/bench/results-quick.md, so a smoke run never replaces real figures)
+#   --setup EXE  measure this Setup.exe (another build, for a before and after) instead of
+#                the one built here; the results then go to build/bench/results-setup.md
+#                unless --doc says otherwise
 #
 # Builds Setup.exe and the two bench programs (preset win32, release) and mkdat (native,
 # release) in build/bench-win32 and build/bench-native, makes the payloads in build/bench,
@@ -17,12 +20,14 @@
 #   payload 1  one entry of 1.5 GiB pseudo-random bytes
 #   payload 2  20,000 entries of 16 KiB in 200 folders
 #   payload 3  a real tree found on this machine (/usr/lib/python3.11), packed as it is
-#   start-up   an archive of 100,000 entries against one of 1 entry (5 pairs a round)
+#   start-up   an archive of 1,000,000 entries against one of 1 entry (5 pairs a round)
 #   packing    mkdat pack against tar cf of payloads 3 and 2
 # The installer is timed from the Install click to the end of its process, the yardstick
-# (bench_baseline.exe) from opening the archive to closing its last file; both write into a
-# fresh folder on the same file system, under the same Wine prefix, with the same files in
-# the page cache.
+# (bench_baseline.exe) from opening the archive to closing its last file, and both as whole
+# processes, from their creation to their end; both write into a fresh folder on the same file
+# system, under the same Wine prefix, with the same files in the page cache, each measured run
+# after an unmeasured one of the same program and payload, and every installed tree is
+# compared with its source.
 set -euo pipefail
 export LC_ALL=C.UTF-8  # a '.' as decimal separator in $EPOCHREALTIME and awk
 
@@ -30,7 +35,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
 command_line="bench/run.sh${*:+ $*}"
 
-rounds="" quick=0 keep=0 doc="" scramble=()
+rounds="" quick=0 keep=0 doc="" scramble=() setup_other=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --rounds) rounds="$2"; shift 2 ;;
@@ -38,6 +43,7 @@ while [ $# -gt 0 ]; do
     --scramble) scramble=(--scramble); shift ;;
     --keep) keep=1; shift ;;
     --doc) doc="$2"; shift 2 ;;
+    --setup) setup_other=$(realpath "$2"); shift 2 ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
@@ -48,15 +54,16 @@ win="$root/build/bench-win32"
 native="$root/build/bench-native"
 results="$scratch/results.tsv"
 facts="$scratch/facts.tsv"
-display_number=96
+display_number=${BENCH_DISPLAY:-96}  # an X display of its own; BENCH_DISPLAY=N for another
 startup_pairs=5
 
+[ -n "$setup_other" ] && doc="${doc:-$scratch/results-setup.md}"
 if [ "$quick" = 1 ]; then
   rounds="${rounds:-2}" doc="${doc:-$scratch/results-quick.md}"
   big_size=$((64 << 20)) small_files=2000 small_folders=20 many_entries=10000
 else
   rounds="${rounds:-5}" doc="${doc:-$root/docs/benchmarks.md}"
-  big_size=$((1536 << 20)) small_files=20000 small_folders=200 many_entries=100000
+  big_size=$((1536 << 20)) small_files=20000 small_folders=200 many_entries=1000000
 fi
 tree_source=/usr/lib/python3.11
 [ -d "$tree_source" ] || tree_source=/usr/share/doc
@@ -77,6 +84,7 @@ flock -n 9 || { echo "run.sh: another bench/run.sh is running (lock $scratch/.lo
 
 xvfb_pid=""
 cleanup() {
+  # Ends the desktop holder too: it is one of this prefix's processes.
   if [ -x "$win/wine-run.sh" ] && [ -d "$win/wineprefix" ]; then
     WINEPREFIX="$win/wineprefix" wineserver -k 2>/dev/null || true
   fi
@@ -89,17 +97,17 @@ trap cleanup EXIT
 
 # --- set up and build -----------------------------------------------------------------
 log "setting up the machine"
-"$root/scripts/setup-machine.sh"
+if [ "$(id -u)" = 0 ]; then bash "$root/scripts/setup-machine.sh"; else sudo bash "$root/scripts/setup-machine.sh"; fi
 
 log "building Setup.exe and the bench programs (win32, release)"
-cmake --preset win32 -B "$win" >/dev/null
+cmake -S "$root" --preset win32 -B "$win" >/dev/null
 cmake --build "$win" --target Setup bench_baseline bench_measure >/dev/null
 log "building mkdat (native, release)"
-cmake --preset native -B "$native" -DCMAKE_BUILD_TYPE=Release -DENABLE_SANITIZERS=OFF \
+cmake -S "$root" --preset native -B "$native" -DCMAKE_BUILD_TYPE=Release -DENABLE_SANITIZERS=OFF \
   -DENABLE_FUZZERS=OFF -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$native" --target mkdat >/dev/null
 
-setup_exe="$win/Setup/Setup.exe"
+setup_exe="${setup_other:-$win/Setup/Setup.exe}"
 measure_exe="$win/bench/bench_measure.exe"
 baseline_exe="$win/bench/bench_baseline.exe"
 mkdat="$native/tools/mkdat/mkdat"
@@ -128,6 +136,11 @@ log "preparing the Wine prefix"
 WINEPREFIX="$win/wineprefix" wineserver -k 2>/dev/null || true
 WINEPREFIX="$win/wineprefix" wineserver -w
 WINEPREFIX="$win/wineprefix" wineserver -p
+# Wine ends the desktop and its services when the prefix's last program ends and starts them
+# again with the next one; a program that holds the desktop for the whole run spares every
+# measured run that start. It is kept apart from this script's pipes.
+"$wine_run" "$measure_exe" hold </dev/null >/dev/null 2>&1 &
+sleep 2
 
 # --- payloads ---------------------------------------------------------------------------
 rm -rf "$scratch/src" "$scratch/payload" "$scratch/out" "$scratch/pack"
@@ -155,24 +168,46 @@ p3_files=$(find "$scratch/src/p3" -type f | wc -l)
 p3_size=$(du -sm "$scratch/src/p3" | cut -f1)
 
 # --- measurements -----------------------------------------------------------------------
+install_once() {  # payload, output folder: prints the measurement's lines
+  "$wine_run" "$measure_exe" install "$(winpath "$scratch/payload/$1/Setup.exe")" --folder "$(winpath "$2")"
+}
+copy_once() {  # payload, output folder
+  "$wine_run" "$measure_exe" run "$(winpath "$baseline_exe")" "$(winpath "$scratch/payload/$1/bench.dat")" "$(winpath "$2")"
+}
+# The tree written must be the source's (with the options resource beside it).
+verify() {  # payload, output folder, who wrote it
+  diff -r --exclude=options.setup.txt "$scratch/src/$1" "$2" >/dev/null ||
+    fail "the tree that $3 installed for $1 differs from its source"
+  [ -f "$2/options.setup.txt" ] || fail "$3 did not write options.setup.txt for $1"
+}
+# One unmeasured run first: the previous program's writes are then written back, and this
+# program's files are in the page cache, before the measured run.
+warm_up() {  # once-function, payload, output folder
+  fresh "$3"; "$1" "$2" "$3" >/dev/null || fail "warm-up run ($1) on $2"; fresh "$3"
+}
 run_installer() {  # payload, output folder
   local text
-  text=$("$wine_run" "$measure_exe" install "$(winpath "$scratch/payload/$1/Setup.exe")" \
-    --folder "$(winpath "$2")") || fail "installer run on $1: $text"
+  warm_up install_once "$1" "$2"
+  text=$(install_once "$1" "$2") || fail "installer run on $1: $text"
+  verify "$1" "$2" installer
   record "$1.installer" "$(value_of install_seconds "$text")"
+  record "$1.installer_process" "$(value_of process_seconds "$text")"
   record "$1.peak_mib" "$(awk -v b="$(value_of peak_working_set_bytes "$text")" 'BEGIN { printf "%.1f", b / 1048576 }')"
 }
 run_baseline() {  # payload, output folder
   local text
-  text=$("$wine_run" "$baseline_exe" "$(winpath "$scratch/payload/$1/bench.dat")" "$(winpath "$2")") ||
-    fail "yardstick run on $1: $text"
+  warm_up copy_once "$1" "$2"
+  text=$(copy_once "$1" "$2") || fail "yardstick run on $1: $text"
+  verify "$1" "$2" yardstick
   record "$1.baseline" "$(value_of seconds "$text")"
+  record "$1.baseline_process" "$(value_of process_seconds "$text")"
 }
 run_startup() {  # payload, metric
   local text
   text=$("$wine_run" "$measure_exe" startup "$(winpath "$scratch/payload/$1/Setup.exe")") ||
     fail "start-up on $1: $text"
   record "$2" "$(value_of startup_seconds "$text")"
+  record "$2_peak_mib" "$(awk -v b="$(value_of peak_working_set_bytes "$text")" 'BEGIN { printf "%.1f", b / 1048576 }')"
 }
 elapsed() {  # metric, command...: records the command's wall time
   local metric=$1 start end
@@ -197,16 +232,19 @@ for round in $(seq "$rounds"); do
       fresh "$base"; run_baseline "$payload" "$base"
       fresh "$inst"; run_installer "$payload" "$inst"
     fi
-    if [ "$round" = 1 ]; then
-      # The figures mean something only if both wrote the same, complete tree.
-      diff -r "$inst" "$base" >/dev/null || fail "installer and yardstick wrote different trees for $payload"
-      diff -r --exclude=options.setup.txt "$scratch/src/$payload" "$base" >/dev/null ||
-        fail "the installed tree of $payload differs from its source"
-    fi
+    # The figures mean something only if both wrote the same, complete tree (each was
+    # compared with the source right after its run).
+    cmp "$inst/options.setup.txt" "$base/options.setup.txt" >/dev/null ||
+      fail "installer and yardstick wrote different options.setup.txt for $payload"
     rm -rf "$inst" "$base"
   done
 
-  # Start-up is short and swings with the machine's load, so each round takes several pairs.
+  # Start-up is short and swings with the machine's load, so each round takes several pairs,
+  # after an unmeasured start of each.
+  for payload in many one; do
+    "$wine_run" "$measure_exe" startup "$(winpath "$scratch/payload/$payload/Setup.exe")" >/dev/null ||
+      fail "warm-up start-up on $payload"
+  done
   for _ in $(seq "$startup_pairs"); do
     if [ $((round % 2)) = 1 ]; then
       run_startup many startup.many; run_startup one startup.one
@@ -239,10 +277,13 @@ mib() { awk -v b="$1" 'BEGIN { printf "%g MiB", b / 1048576 }'; }
   printf 'load\t%s at the start, %s at the end\n' "$load_before" "$(cut -d' ' -f1-3 /proc/loadavg)"
   printf 'wine\t%s\n' "$(wine --version)"
   printf 'commit\t%s\n' "$(git -C "$root" rev-parse --short HEAD)$(git -C "$root" diff --quiet HEAD -- || echo ' (with local changes)')"
+  [ -z "$setup_other" ] || printf 'setup\t%s\n' "$setup_other"
   printf 'p1\t1 entry of %s%s\n' "$(mib "$big_size")" "${scramble:+, scrambled}"
   printf 'p2\t%s entries of 16 KiB in %s folders%s\n' "$small_files" "$small_folders" "${scramble:+, scrambled}"
   printf 'p3\t%s (%s files, %s MB)%s\n' "$tree_source" "$p3_files" "$p3_size" "${scramble:+, scrambled}"
   printf 'many\t%s entries vs 1 entry\n' "$many_entries"
+  printf 'startup-many\tstart-up and close, %s entries\n' "$many_entries"
+  printf 'startup-one\tstart-up and close, 1 entry\n'
 } >"$facts"
 mkdir -p "$(dirname "$doc")"
 python3 "$here/report.py" "$results" "$facts" --doc "$doc"

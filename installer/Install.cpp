@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "archive/ArchiveTexts.h"
+#include "archive/DatFormat.h"
 #include "archive/DatPack.h"
 #include "forms/Application.h"
 #include "forms/MessageDialog.h"
@@ -15,6 +16,7 @@
 #include "installer/uMain.h"
 #include "rtl/Errors.h"
 #include "rtl/FileRoutines.h"
+#include "rtl/WriteBehindStream.h"
 #include "util/SafeEntryName.h"
 #include "util/uUtils.h"
 
@@ -44,11 +46,28 @@ class MessagePump {
   DWORD last_ = GetTickCount();
 };
 
+// Copies entry index into file chunk by chunk. An entry of more than one chunk is written
+// behind: a thread of the stream's own writes each chunk while the next is read from the
+// archive. That thread only writes the file; the reading, the bar and the message
+// processing between chunks stay on this thread, as for every other entry, so the window
+// behaves the same. A write that falls short is reported one chunk later, with the same
+// error, the partly written file left as it is.
+void CopyEntryInto(rtl::TStream& file, int index, MessagePump& pump) {
+  const ChunkCallback betweenChunks = [&pump] { pump.WhenDue(); };
+  if (EntryAt(index).Size <= dat::kCopyChunkSize) {
+    CopyEntryTo(file, index, betweenChunks);
+    return;
+  }
+  rtl::TWriteBehindStream behind(file);
+  CopyEntryTo(behind, index, betweenChunks);
+  behind.Finish();
+}
+
 // Writes entry index to target, created anew below the install folder and opened without
 // sharing, chunk by chunk.
 void WriteEntry(int index, const std::string& target, const InstallRoot& root, MessagePump& pump) {
   const std::unique_ptr<rtl::TFileStream> file = CreateTargetFile(target, root);
-  CopyEntryTo(*file, index, [&pump] { pump.WhenDue(); });
+  CopyEntryInto(*file, index, pump);
 }
 
 }  // namespace

@@ -1,10 +1,17 @@
 // bench_measure startup SETUP.EXE [--timeout S]
 // bench_measure install SETUP.EXE --folder DIR [--timeout S]
+// bench_measure run EXE [ARG ...]
+// bench_measure hold
 // Times the installer from outside, as its user sees it:
 //   startup_seconds          process creation to the main window (class "TfrmMain") being visible;
 //   install_seconds          the Install click to the end of the process (install only);
-//   peak_working_set_bytes   the installer's peak working set over its whole life (install only).
-// "startup" closes the window once it is shown. Prints key=value lines; exit code 0 when the
+//   process_seconds          process creation to the end of the process (install and run);
+//   peak_working_set_bytes   the installer's peak working set over its whole life (in "startup"
+//                            sampled from the window being shown to the exit).
+// "startup" closes the window once it is shown; "run" starts any program with its
+// arguments (its output goes where this program's goes) and waits for it to end. "hold"
+// opens the desktop and stays until it is ended, so that under Wine the desktop and its
+// services live for a whole benchmark instead of being started again by every measured run. Prints key=value lines; exit code 0 when the
 // installer ended by itself with exit code 0.
 #include <windows.h>
 
@@ -18,6 +25,7 @@
 #include "bench/measure/ExitWatch.h"
 #include "tools/uidriver/Actions.h"
 #include "tools/uidriver/Dialogs.h"
+#include "tools/uidriver/Handle.h"
 #include "tools/uidriver/MainWindow.h"
 #include "tools/uidriver/Process.h"
 #include "tools/uidriver/WindowQuery.h"
@@ -94,9 +102,9 @@ int Run(const Options& options) {
 
   if (options.mode == "startup") {
     uidriver::PostClose(mainWindow);
-    if (!bench::WaitForExitSamplingMemory(installer.Native(), options.timeoutSeconds).exited) {
-      throw std::runtime_error("the installer did not close");
-    }
+    const bench::ExitWatch watch = bench::WaitForExitSamplingMemory(installer.Native(), options.timeoutSeconds);
+    if (!watch.exited) throw std::runtime_error("the installer did not close");
+    std::printf("peak_working_set_bytes=%llu\n", static_cast<unsigned long long>(watch.peakWorkingSet));
   } else {
     StartInstallation(mainWindow, options.folder);
     // The installer ends by itself after a run; a dialog means it reported a problem.
@@ -106,9 +114,44 @@ int Run(const Options& options) {
     if (watch.gaveUp) throw std::runtime_error("the installer shows a dialog: " + DialogText(pid));
     if (!watch.exited) throw std::runtime_error("the installation did not end within the timeout");
     std::printf("install_seconds=%.6f\n", watch.seconds);
+    std::printf("process_seconds=%.6f\n", sinceStart.Seconds());
     std::printf("peak_working_set_bytes=%llu\n", static_cast<unsigned long long>(watch.peakWorkingSet));
   }
   const DWORD exitCode = installer.WaitExit(0).value_or(~DWORD{0});
+  std::printf("exit_code=%lu\n", exitCode);
+  return exitCode == 0 ? 0 : 1;
+}
+
+// An argument as the command line's parser reads it back (no argument here holds a quote).
+std::string Quoted(const std::string& arg) {
+  return arg.find_first_of(" \t") == std::string::npos ? arg : "\"" + arg + "\"";
+}
+
+// The whole process of a command, from its creation to its end, the same way for every
+// contender.
+int RunCommand(int argc, char** argv) {
+  if (argc < 3) throw std::invalid_argument("run needs a program");
+  std::string commandLine;
+  for (int i = 2; i < argc; ++i) commandLine += (i > 2 ? " " : "") + Quoted(argv[i]);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION info{};
+  const bench::Stopwatch sinceStart;
+  if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
+    throw std::runtime_error("cannot start " + commandLine);
+  }
+  const uidriver::Handle process(info.hProcess);
+  const uidriver::Handle thread(info.hThread);
+  WaitForSingleObject(process.Get(), INFINITE);
+  const double seconds = sinceStart.Seconds();
+  std::fflush(stdout);
+  std::printf("process_seconds=%.6f\n", seconds);
+  DWORD exitCode = ~DWORD{0};
+  GetExitCodeProcess(process.Get(), &exitCode);
   std::printf("exit_code=%lu\n", exitCode);
   return exitCode == 0 ? 0 : 1;
 }
@@ -117,11 +160,17 @@ int Run(const Options& options) {
 
 int main(int argc, char** argv) {
   try {
+    if (argc >= 2 && std::string(argv[1]) == "run") return RunCommand(argc, argv);
+    if (argc == 2 && std::string(argv[1]) == "hold") {
+      GetDesktopWindow();
+      for (;;) Sleep(INFINITE);
+    }
     return Run(ParseOptions(argc, argv));
   } catch (const std::invalid_argument& error) {
     std::fprintf(stderr,
                  "bench_measure: %s\nusage: bench_measure startup SETUP.EXE [--timeout S]\n"
-                 "       bench_measure install SETUP.EXE --folder DIR [--timeout S]\n",
+                 "       bench_measure install SETUP.EXE --folder DIR [--timeout S]\n"
+                 "       bench_measure run EXE [ARG ...]\n       bench_measure hold\n",
                  error.what());
     return 2;
   } catch (const std::exception& error) {

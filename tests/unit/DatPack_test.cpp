@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <ctime>
+#endif
+
 #include <string>
 #include <vector>
 
@@ -10,6 +18,7 @@
 #include "archive/DatWriter.h"
 #include "rtl/Errors.h"
 #include "tests/support/CaseName.h"
+#include "rtl/WriteBehindStream.h"
 #include "tests/unit/support/TestSupport.h"
 #include "util/uUtils.h"
 
@@ -54,6 +63,32 @@ std::string Pattern(int64_t size) {
     c = static_cast<char>(x);
   }
   return s;
+}
+
+// Sets the file's last write time that many seconds into the past.
+void AgeFile(const std::string& path, int seconds) {
+#ifdef _WIN32
+  HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER t;
+  t.LowPart = now.dwLowDateTime;
+  t.HighPart = now.dwHighDateTime;
+  t.QuadPart -= static_cast<ULONGLONG>(seconds) * 10000000ULL;
+  FILETIME then{t.LowPart, t.HighPart};
+  EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &then));
+  CloseHandle(h);
+#else
+  std::string posix = path;
+  for (char& c : posix) c = c == '\\' ? '/' : c;
+  timespec times[2];
+  clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec -= seconds;
+  times[1] = times[0];
+  ASSERT_EQ(utimensat(AT_FDCWD, posix.c_str(), times, 0), 0);
+#endif
 }
 
 class DatPackTest : public ::testing::Test {
@@ -210,6 +245,109 @@ TEST_F(DatPackTest, DirectoryLargerThanOneReadBuffer) {
     EXPECT_EQ(Extract(i), std::to_string(i));
   }
   EXPECT_EQ(FindEntry("folder\\file6000.txt"), 6000);
+}
+
+// Names of every length from 0 to 255 and every byte value, many records across many read
+// buffers: each record comes back with its own fields and name bytes.
+TEST_F(DatPackTest, ManyRecordsWithEveryNameLengthAndByte) {
+  constexpr int kRecords = 40000;
+  auto nameOf = [](int i) {
+    std::string name(static_cast<size_t>(i % 256), '\0');
+    for (size_t k = 0; k < name.size(); ++k) name[k] = static_cast<char>((i * 7 + k) % 256);
+    return name;
+  };
+  std::vector<std::string> records;
+  records.reserve(kRecords);
+  for (int i = 0; i < kRecords; ++i)
+    records.push_back(dat::EncodeRecord(nameOf(i), i, dat::kHeaderSize + i % 3, static_cast<uint8_t>(i % 4)));
+  ASSERT_TRUE(OpenArchive(Put(HandMade("abc", records))));
+  ASSERT_EQ(DatPack.Count, kRecords);
+  ASSERT_EQ(DatPack.Entries->size(), static_cast<size_t>(kRecords));
+  for (int i = 0; i < kRecords; ++i) {
+    const TData& e = EntryAt(i);
+    const std::string name = nameOf(i);
+    ASSERT_EQ(e.NameLen, name.size()) << i;
+    ASSERT_EQ(std::string(e.Name), name) << i;
+    ASSERT_EQ(e.Size, i) << i;
+    ASSERT_EQ(e.Offset, dat::kHeaderSize + i % 3) << i;
+    ASSERT_EQ(e.Scrambled, i % 4) << i;
+  }
+  // Names repeat every 256 records: the later of equal names is found.
+  const int last = (kRecords - 1) / 256 * 256;
+  EXPECT_EQ(FindEntry(nameOf(0)), last);
+  EXPECT_EQ(FindEntry(nameOf(1)), last + 1);
+}
+
+// The installation run opens the archive that the start-up read and closed: an unchanged file
+// gives back the directory kept from then; a changed one, or one whose stamp cannot yet tell
+// a later change, is read again.
+TEST_F(DatPackTest, ReopeningAnUnchangedSettledFileTakesTheKeptDirectory) {
+  const std::string path = Put(dat::BuildArchive({{"a", "1", false}, {"b\\c", "22", true}}));
+  AgeFile(path, 3600);
+  ASSERT_TRUE(OpenArchive(path));
+  CloseArchive();
+  const unsigned long reads = DirectoryReads();
+  ASSERT_TRUE(OpenArchive(path));
+  EXPECT_EQ(DirectoryReads(), reads);
+  ASSERT_EQ(DatPack.Count, 2);
+  EXPECT_EQ(EntryAt(1).Name, "b\\c");
+  EXPECT_EQ(Extract(1), "22");
+  EXPECT_EQ(FindEntry("B\\C"), 1);
+}
+
+TEST_F(DatPackTest, ReopeningAChangedFileReadsItAgain) {
+  struct Change {
+    const char* what;
+    std::string before, after;
+    bool settled;  // the first read found the last write long past
+  };
+  const std::string one = dat::BuildArchive({{"a", "1", false}});
+  const std::string two = dat::BuildArchive({{"a", "1", false}, {"x", "2", false}});
+  // Same size and same records but the header's reserved bytes: same stamp once aged back.
+  std::string sameSize = one;
+  sameSize[4] = 'X';
+  const std::string renamed = dat::BuildArchive({{"b", "1", false}});
+  const Change changes[] = {
+      {"grown", one, two, true},
+      {"same size, other header, time set back", one, sameSize, true},
+      {"same size and header, other name, time set back", one, renamed, true},
+      {"unchanged but written just before the first read", one, one, false},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Put(c.before, std::string(c.what).substr(0, 4) + ".dat");
+    if (c.settled) AgeFile(path, 3600);
+    ASSERT_TRUE(OpenArchive(path));
+    CloseArchive();
+    if (c.before != c.after) {
+      WriteBytes(path, c.after);
+      AgeFile(path, 3600);
+    }
+    const unsigned long reads = DirectoryReads();
+    ASSERT_TRUE(OpenArchive(path));
+    EXPECT_EQ(DirectoryReads(), reads + 1);
+    const bool isRenamed = c.after == renamed;
+    EXPECT_EQ(DatPack.Count, c.after == two ? 2 : 1);
+    EXPECT_EQ(FindEntry(isRenamed ? "b" : "a"), 0);
+    EXPECT_EQ(FindEntry(isRenamed ? "a" : "b"), -1);
+    CloseArchive();
+  }
+}
+
+TEST_F(DatPackTest, AFailedOpenKeepsNothingForTheNext) {
+  std::string cut = dat::BuildArchive({{"a", "1", false}, {"bb", "2", false}});
+  cut.pop_back();
+  const std::string path = Put(cut);
+  AgeFile(path, 3600);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      OpenArchive(path);
+      ADD_FAILURE() << "opened on attempt " << attempt;
+    } catch (const rtl::Exception& e) {
+      EXPECT_EQ(e.Message(), dat::kArchiveInitError);
+    }
+    ExpectClosed();
+  }
 }
 
 TEST_F(DatPackTest, LaterOfTwoEqualNamesWins) {
@@ -453,6 +591,24 @@ TEST_P(CopyEntryToTest, WritesExtractEntrysBytesInChunks) {
   EXPECT_TRUE(streamed == Extract(1));
 }
 
+// Written behind by a thread of the destination's own (two buffers in turn, neither touched
+// while its write is in flight): the same bytes, the same callbacks.
+TEST_P(CopyEntryToTest, WritesTheSameBytesToAStreamThatWritesBehind) {
+  const StreamCase& c = GetParam();
+  const std::string content = Pattern(c.size);
+  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive({{"e", content, c.scrambled}}))));
+  rtl::TMemoryStream target;
+  int callbacks = 0;
+  {
+    rtl::TWriteBehindStream behind(target);
+    CopyEntryTo(behind, 0, [&callbacks] { ++callbacks; });
+    behind.Finish();
+  }
+  EXPECT_EQ(callbacks, c.callbacks);
+  ASSERT_EQ(target.Size(), c.size);
+  EXPECT_TRUE(target.ToString() == content);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sizes, CopyEntryToTest,
     ::testing::Values(StreamCase{0, false, 0}, StreamCase{0, true, 0}, StreamCase{1, false, 0},
@@ -482,6 +638,21 @@ TEST_F(DatPackTest, StreamingAppendsAtTheDestinationsPosition) {
   dest.WriteBuffer(">>", 2);
   CopyEntryTo(dest, 0, nullptr);
   EXPECT_EQ(dest.ToString(), ">>abc");
+}
+
+// The copy stops on the read error while the last chunk's write may still be under way: that
+// write ends (from buffers still alive) before the error leaves the copy.
+TEST_F(DatPackTest, StreamingBehindStopsWhenACallbackClosesTheArchive) {
+  const std::string content = Pattern(3 * kChunk);
+  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive({{"e", content, true}}))));
+  rtl::TMemoryStream target;
+  rtl::TWriteBehindStream behind(target);
+  int callbacks = 0;
+  EXPECT_THROW(CopyEntryTo(behind, 0, [&callbacks] { if (++callbacks == 2) CloseArchive(); }),
+               rtl::EReadError);
+  behind.Finish();
+  ASSERT_EQ(target.Size(), 2 * kChunk);
+  EXPECT_TRUE(target.ToString() == content.substr(0, 2 * kChunk));
 }
 
 TEST_F(DatPackTest, StreamingStopsWhenACallbackClosesTheArchive) {
