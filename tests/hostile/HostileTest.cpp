@@ -107,6 +107,7 @@ void HostileTest::ExpectStoppedWithControlsDisabled(const MainWindow& w) {
   EXPECT_TRUE(IsWindowVisible(w.window));
   for (HWND control : {w.butInstall, w.butClose, w.butDirSel, w.edDir})
     EXPECT_FALSE(ReadControl(control).enabled) << ReadControl(control).text;
+  EXPECT_TRUE(ReadControl(w.chGoDir).enabled) << "the run leaves the check box as it was";
 }
 
 void HostileTest::ExpectNothingChangedOutside(const std::vector<std::string>& allowed) const {

@@ -55,7 +55,8 @@ class HostileTest : public ::testing::Test {
 
   // Answers the process's next dialogs in order, each checked on caption, text and icon.
   static void AnswerDialogs(const uidriver::Process& process, const std::vector<ExpectedDialog>& dialogs);
-  // Checks the run stopped on an error: the window still open, its four controls disabled.
+  // Checks the run stopped on an error: the window still open, its four controls disabled,
+  // the check box not.
   static void ExpectStoppedWithControlsDisabled(const uidriver::MainWindow& w);
 
   // Fails the test with every path outside allowed (and the ignored bookkeeping) that the

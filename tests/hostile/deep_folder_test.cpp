@@ -50,7 +50,8 @@ TEST_P(DeepFolderTest, WarnsThatTheFolderCannotBeCreated) {
   EXPECT_EQ(field.substr(0, deep.size()), deep);
 
   Click(run->window.butInstall);
-  ASSERT_NO_FATAL_FAILURE(AnswerDialogs(run->process, {{kWarningCaption, kCannotCreateFolder, true}}));
+  ASSERT_NO_FATAL_FAILURE(
+      AnswerDialogs(run->process, {{kWarningCaption, kCannotCreateFolder, true}}));
   // Back to idle: the user may correct the text.
   for (HWND control :
        {run->window.butInstall, run->window.butClose, run->window.butDirSel, run->window.edDir})

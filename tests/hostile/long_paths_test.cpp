@@ -89,7 +89,8 @@ TEST_P(LongPathTest, InstallsCorrectlyOrReportsClearly) {
       EXPECT_EQ(run->process.WaitExit(), std::optional<DWORD>(0));
       break;
     case Outcome::CannotCreateFolder:
-      ASSERT_NO_FATAL_FAILURE(AnswerDialogs(run->process, {{kWarningCaption, kCannotCreateFolder, true}}));
+      ASSERT_NO_FATAL_FAILURE(
+          AnswerDialogs(run->process, {{kWarningCaption, kCannotCreateFolder, true}}));
       Click(run->window.butClose);
       EXPECT_EQ(run->process.WaitExit(), std::optional<DWORD>(0));
       break;
