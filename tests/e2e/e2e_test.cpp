@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <optional>
@@ -316,6 +317,32 @@ TEST_F(InstallerTest, FolderThatCannotBeCreatedGivesTheWarningAndChangesNothing)
   EXPECT_EQ(TextOf(w.edDir), box_.Path("file.txt\\sub"));
   EXPECT_EQ(ReadBytes(box_.Path("file.txt")), "a plain file");
   EXPECT_FALSE(FolderExists(box_.Path("target")));
+  Click(w.butClose);
+  EXPECT_EQ(setup.WaitExit(), std::optional<DWORD>(0));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The folder picker, with OLE as the program entry initialises it.
+
+TEST_F(InstallerTest, BrowseShowsThePickerAndACancelKeepsTheTypedFolder) {
+  WriteData({{"options.setup.txt", OptionsText(kGameName, "{cur}target"), false}});
+  Process setup = StartSetup();
+  const MainWindow w = WaitForMainWindow(setup);
+  ASSERT_TRUE(w.Complete());
+  const std::string typed = box_.Path("typed by hand");
+  ASSERT_TRUE(SetText(w.edDir, typed));
+  Click(w.butDirSel);
+
+  HWND picker = WaitForDialog(setup);
+  ASSERT_NE(picker, nullptr) << "no folder picker";
+  const DialogInfo shown = ReadDialog(picker);
+  EXPECT_NE(std::find(shown.texts.begin(), shown.texts.end(), kBrowseTitle), shown.texts.end())
+      << "the picker's title";
+  PostMessageA(picker, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  ASSERT_TRUE(WaitGone(picker));
+
+  // Read once the click handler has returned: the window answers after it.
+  EXPECT_EQ(TextOf(w.edDir), typed);
   Click(w.butClose);
   EXPECT_EQ(setup.WaitExit(), std::optional<DWORD>(0));
 }
