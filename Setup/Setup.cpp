@@ -3,10 +3,10 @@
 #include <windows.h>
 // These need windows.h before them.
 #include <commctrl.h>
-#include <ole2.h>
 
 #include "forms/Application.h"
 #include "installer/uMain.h"
+#include "util/OleSession_win.h"
 
 namespace {
 
@@ -23,34 +23,23 @@ void RestrictLibrarySearch() {
   SetDllDirectoryA("");
 }
 
-// Balances OleInitialize, which the folder picker's new dialog style needs.
-class TOleSession {
- public:
-  TOleSession() : initialized_(SUCCEEDED(OleInitialize(nullptr))) {}
-  ~TOleSession() {
-    if (initialized_) OleUninitialize();
-  }
-  TOleSession(const TOleSession&) = delete;
-  TOleSession& operator=(const TOleSession&) = delete;
-
- private:
-  bool initialized_;
-};
-
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   RestrictLibrarySearch();
+  // For the whole life of the window's thread: the folder picker and the shell need it.
   TOleSession ole;
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
 
-  forms::Application.Initialize();
-  try {
+  // The system called the program entry too: an error that escapes start-up or the message
+  // loop goes to the general error report, and the exit code stays what it was (0, or a
+  // Halt's code, which the guard records).
+  forms::CalledBySystem(0, [] {
+    forms::Application.Initialize();
     TfrmMain frmMain;
     forms::Application.Run(frmMain);
-  } catch (const forms::EHalt& halt) {
-    return halt.ExitCode();
-  }
+    return 0;
+  });
   return forms::Application.ExitCode();
 }

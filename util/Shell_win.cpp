@@ -31,26 +31,9 @@ struct ItemListRelease {
 };
 using ItemList = std::unique_ptr<ITEMIDLIST, ItemListRelease>;
 
-// The new-style picker needs COM in a single-threaded apartment on the calling thread.
-// Initialise it for the call when the thread has not done so, and undo exactly what was done.
-class ComApartment {
- public:
-  ComApartment()
-      : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
-  ~ComApartment() {
-    if (SUCCEEDED(result_)) CoUninitialize();
-  }
-  ComApartment(const ComApartment&) = delete;
-  ComApartment& operator=(const ComApartment&) = delete;
-
- private:
-  HRESULT result_;
-};
-
 }  // namespace
 
 std::string BrowseForFolder(const std::string& title) {
-  ComApartment com;
   // One buffer serves as the picker's display-name buffer and as the path's destination.
   char path[kPickerBufferSize] = {};
 

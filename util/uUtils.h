@@ -20,5 +20,7 @@ std::string GetTempDir();
 std::string GetSystemDir();
 std::string GetWindowsDir();
 bool ListFiles(const std::string& dir, const std::string& mask, rtl::TStringList& list);
+// The picker and the execute service run on a thread with OLE initialised (TOleSession,
+// made by the program entry): the picker's new style needs it, the shell's extensions may.
 std::string BrowseForFolder(const std::string& title);
 int ShellOpen(const std::string& file, const std::string& params, const std::string& verb);

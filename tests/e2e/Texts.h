@@ -13,6 +13,7 @@ RTL_CP1251_TEXT(kBadSignature, "Неверная сигнатура архива
 // The report adds the dot.
 RTL_CP1251_TEXT(kArchiveInitFailed, "Ошибка иницилизации архива.");
 RTL_CP1251_TEXT(kCannotCreateFolder, "Невозможно создать каталог");
+RTL_CP1251_TEXT(kBrowseTitle, "Выберите каталог");  // the folder picker's title
 
 inline constexpr char kAppTitle[] = "Setup";  // from Setup.exe; also the design caption
 inline constexpr char kWarningCaption[] = "Warning";

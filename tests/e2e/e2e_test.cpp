@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <optional>
@@ -16,7 +17,6 @@
 #include "tests/e2e/Texts.h"
 #include "tools/uidriver/Actions.h"
 #include "tools/uidriver/Dialogs.h"
-#include "tools/uidriver/Handle.h"
 #include "tools/uidriver/MainWindow.h"
 #include "tools/uidriver/Process.h"
 #include "tools/uidriver/ProgressRecorder.h"
@@ -321,58 +321,31 @@ TEST_F(InstallerTest, FolderThatCannotBeCreatedGivesTheWarningAndChangesNothing)
   EXPECT_EQ(setup.WaitExit(), std::optional<DWORD>(0));
 }
 
-// Wine run as root ignores the read-only attribute, so the target is made unwritable in two
-// ways that hold for every user: a folder of the target's name, and the file held open by
-// the test without sharing.
-enum class Blocker { FolderOfTheSameName, HeldOpenWithoutSharing };
+// ---------------------------------------------------------------------------------------------
+// The folder picker, with OLE as the program entry initialises it.
 
-const char* NameOf(Blocker b) {
-  return b == Blocker::FolderOfTheSameName ? "FolderOfTheSameName" : "HeldOpenWithoutSharing";
-}
-void PrintTo(Blocker b, std::ostream* os) { *os << NameOf(b); }
-
-class BlockedTargetTest : public InstallerTest, public ::testing::WithParamInterface<Blocker> {};
-
-TEST_P(BlockedTargetTest, StopsTheRunWithCannotCreateFileAndLeavesControlsDisabled) {
-  WriteData({{"options.setup.txt", OptionsText(kGameName, "{cur}target"), false},
-             {"first.txt", "first", false},
-             {"bin\\game.exe", AllByteValues(4), true},
-             {"after.txt", "after", false}});
-  const std::string target = box_.Path("target\\bin\\game.exe");
-  ASSERT_TRUE(CreateDirectoryA(box_.Path("target").c_str(), nullptr));
-  ASSERT_TRUE(CreateDirectoryA(box_.Path("target\\bin").c_str(), nullptr));
-  Handle held;
-  if (GetParam() == Blocker::FolderOfTheSameName) {
-    ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr));
-  } else {
-    held = Handle(CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    ASSERT_TRUE(held);
-  }
-
+TEST_F(InstallerTest, BrowseShowsThePickerAndACancelKeepsTheTypedFolder) {
+  WriteData({{"options.setup.txt", OptionsText(kGameName, "{cur}target"), false}});
   Process setup = StartSetup();
   const MainWindow w = WaitForMainWindow(setup);
   ASSERT_TRUE(w.Complete());
-  ASSERT_TRUE(SetChecked(w.chGoDir, false));
-  auto progress = RecordProgress(setup, w);
-  Click(w.butInstall);
+  const std::string typed = box_.Path("typed by hand");
+  ASSERT_TRUE(SetText(w.edDir, typed));
+  Click(w.butDirSel);
 
-  ASSERT_NO_FATAL_FAILURE(AnswerDialog(setup, kAppTitle, "Cannot create file " + target + ".", Icon::Shown));
+  HWND picker = WaitForDialog(setup);
+  ASSERT_NE(picker, nullptr) << "no folder picker";
+  const DialogInfo shown = ReadDialog(picker);
+  EXPECT_NE(std::find(shown.texts.begin(), shown.texts.end(), kBrowseTitle), shown.texts.end())
+      << "the picker's title";
+  PostMessageA(picker, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  ASSERT_TRUE(WaitGone(picker));
 
-  ASSERT_TRUE(IsWindowVisible(w.window));
-  for (HWND control : {w.butInstall, w.butClose, w.butDirSel, w.edDir})
-    EXPECT_FALSE(ReadControl(control).enabled) << ReadControl(control).text;
-  EXPECT_TRUE(ReadControl(w.chGoDir).enabled);
-  EXPECT_EQ(ReadBytes(box_.Path("target\\first.txt")), "first");
-  EXPECT_FALSE(FileExists(box_.Path("target\\after.txt")));
-  EXPECT_EQ(progress->Positions(), (std::vector<LONG>{0, 1, 2}));
-
-  PostClose(w.window);
+  // Read once the click handler has returned: the window answers after it.
+  EXPECT_EQ(TextOf(w.edDir), typed);
+  Click(w.butClose);
   EXPECT_EQ(setup.WaitExit(), std::optional<DWORD>(0));
 }
-
-INSTANTIATE_TEST_SUITE_P(Installer, BlockedTargetTest,
-                         ::testing::Values(Blocker::FolderOfTheSameName, Blocker::HeldOpenWithoutSharing),
-                         [](const auto& info) { return std::string(NameOf(info.param)); });
 
 }  // namespace
 }  // namespace e2e

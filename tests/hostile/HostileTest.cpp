@@ -3,6 +3,7 @@
 #include "tools/uidriver/Actions.h"
 #include "tools/uidriver/Dialogs.h"
 #include "tools/uidriver/WindowQuery.h"
+#include "util/ScopedHandle_win.h"
 
 #ifndef HOSTILE_PROGRESS_HOOK
 #error "HOSTILE_PROGRESS_HOOK: the path of progresshook.dll, set by the build"
@@ -43,16 +44,15 @@ namespace {
 
 void ListInto(const std::string& folder, const std::string& prefix, std::set<std::string>& out) {
   WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((folder + prefix + "*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
+  const TFindHandle search(FindFirstFileA((folder + prefix + "*").c_str(), &found));
+  if (!search) return;
   do {
     const std::string name = found.cFileName;
     if (name == "." || name == "..") continue;
     const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     out.insert(prefix + name + (isFolder ? "\\" : ""));
     if (isFolder) ListInto(folder, prefix + name + "\\", out);
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
+  } while (FindNextFileA(search.Get(), &found));
 }
 
 }  // namespace
@@ -107,6 +107,7 @@ void HostileTest::ExpectStoppedWithControlsDisabled(const MainWindow& w) {
   EXPECT_TRUE(IsWindowVisible(w.window));
   for (HWND control : {w.butInstall, w.butClose, w.butDirSel, w.edDir})
     EXPECT_FALSE(ReadControl(control).enabled) << ReadControl(control).text;
+  EXPECT_TRUE(ReadControl(w.chGoDir).enabled) << "the run leaves the check box as it was";
 }
 
 void HostileTest::ExpectNothingChangedOutside(const std::vector<std::string>& allowed) const {

@@ -15,6 +15,7 @@
 
 #include "tests/e2e/Sandbox.h"
 #include "tests/hostile/Snapshot.h"
+#include "tests/hostile/Texts.h"
 #include "tools/uidriver/MainWindow.h"
 #include "tools/uidriver/Process.h"
 #include "tools/uidriver/ProgressRecorder.h"
@@ -54,7 +55,8 @@ class HostileTest : public ::testing::Test {
 
   // Answers the process's next dialogs in order, each checked on caption, text and icon.
   static void AnswerDialogs(const uidriver::Process& process, const std::vector<ExpectedDialog>& dialogs);
-  // Checks the run stopped on an error: the window still open, its four controls disabled.
+  // Checks the run stopped on an error: the window still open, its four controls disabled,
+  // the check box not.
   static void ExpectStoppedWithControlsDisabled(const uidriver::MainWindow& w);
 
   // Fails the test with every path outside allowed (and the ignored bookkeeping) that the
@@ -66,17 +68,6 @@ class HostileTest : public ::testing::Test {
  private:
   Snapshot before_;
 };
-
-// The dialog texts the suites expect (code page 1251 where Russian).
-inline const std::string kTitle = "Setup";
-// Неверная сигнатура архива
-inline const std::string kBadSignature =
-    "\xCD\xE5\xE2\xE5\xF0\xED\xE0\xFF \xF1\xE8\xE3\xED\xE0\xF2\xF3\xF0\xE0 \xE0\xF0\xF5\xE8\xE2\xE0";
-// Ошибка иницилизации архива. (the error report adds the dot)
-inline const std::string kArchiveInitFailed =
-    "\xCE\xF8\xE8\xE1\xEA\xE0 \xE8\xED\xE8\xF6\xE8\xEB\xE8\xE7\xE0\xF6\xE8\xE8 \xE0\xF0\xF5\xE8\xE2\xE0.";
-// "Не найден файл ", a line break, the name
-inline const std::string kOptionsNotFound = "\xCD\xE5 \xED\xE0\xE9\xE4\xE5\xED \xF4\xE0\xE9\xEB \r\noptions.setup.txt";
 
 std::string OptionsText(const std::string& name, const std::string& dirInstall);
 // The name of the running test, usable as a folder name.

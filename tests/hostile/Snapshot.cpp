@@ -2,23 +2,18 @@
 
 #include <algorithm>
 #include <cctype>
-#include <memory>
+
+#include "util/ScopedHandle_win.h"
 
 namespace hostile {
 namespace {
-
-struct FindCloser {
-  void operator()(HANDLE search) const {
-    if (search != INVALID_HANDLE_VALUE) FindClose(search);
-  }
-};
 
 uint64_t Join(DWORD high, DWORD low) { return (uint64_t{high} << 32) | low; }
 
 void Walk(const std::string& folder, bool recursive, Snapshot& out) {
   WIN32_FIND_DATAA found;
-  const std::unique_ptr<void, FindCloser> search(FindFirstFileA((folder + "*").c_str(), &found));
-  if (search.get() == INVALID_HANDLE_VALUE) return;
+  const TFindHandle search(FindFirstFileA((folder + "*").c_str(), &found));
+  if (!search) return;
   do {
     const std::string name = found.cFileName;
     if (name == "." || name == "..") continue;
@@ -32,7 +27,7 @@ void Walk(const std::string& folder, bool recursive, Snapshot& out) {
                     found.dwFileAttributes};
     out[UpperCase(isFolder ? path + "\\" : path)] = state;
     if (isFolder && recursive && !isLink) Walk(path + "\\", true, out);
-  } while (FindNextFileA(search.get(), &found));
+  } while (FindNextFileA(search.Get(), &found));
 }
 
 bool UnderAny(const std::string& upperPath, const std::vector<std::string>& folders) {

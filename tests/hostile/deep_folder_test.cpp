@@ -20,11 +20,6 @@ using namespace uidriver;
 
 constexpr int kLevels = 20000;
 
-// Невозможно создать каталог
-const std::string kCannotCreateFolder =
-    "\xCD\xE5\xE2\xEE\xE7\xEC\xEE\xE6\xED\xEE \xF1\xEE\xE7\xE4\xE0\xF2\xFC "
-    "\xEA\xE0\xF2\xE0\xEB\xEE\xE3";
-
 std::string Levels() {
   std::string levels;
   for (int i = 0; i < kLevels; ++i) levels += "a\\";
@@ -55,7 +50,8 @@ TEST_P(DeepFolderTest, WarnsThatTheFolderCannotBeCreated) {
   EXPECT_EQ(field.substr(0, deep.size()), deep);
 
   Click(run->window.butInstall);
-  ASSERT_NO_FATAL_FAILURE(AnswerDialogs(run->process, {{"Warning", kCannotCreateFolder, true}}));
+  ASSERT_NO_FATAL_FAILURE(
+      AnswerDialogs(run->process, {{kWarningCaption, kCannotCreateFolder, true}}));
   // Back to idle: the user may correct the text.
   for (HWND control :
        {run->window.butInstall, run->window.butClose, run->window.butDirSel, run->window.edDir})

@@ -109,11 +109,11 @@ class ProgramNameTest : public HostileTest {};
 
 TEST_F(ProgramNameTest, ACyrillicProgramNameTitlesTheMessages) {
   WriteArchive("");  // no options: the start-up says so in a plain message with the title
-  const std::string renamed = box_.Path("\xD3\xD1\xD2\xC0\xCD\xCE\xC2\xCA\xC0.EXE");
+  const std::string renamed = box_.Path(kCyrillicProgramFile);
   ASSERT_TRUE(MoveFileA(box_.AddSetup().c_str(), renamed.c_str()));
   Process process = Process::Launch(renamed);
   ASSERT_NO_FATAL_FAILURE(
-      AnswerDialogs(process, {{"\xD3\xF1\xF2\xE0\xED\xEE\xE2\xEA\xE0", kOptionsNotFound, false}}));
+      AnswerDialogs(process, {{kCyrillicProgramTitle, kOptionsNotFound, false}}));
   const MainWindow window = WaitForMainWindow(process);
   ASSERT_TRUE(window.Complete());
   Click(window.butClose);

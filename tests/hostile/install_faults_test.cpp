@@ -40,10 +40,6 @@ enum class Blocker { Folder, HeldOpen, Immutable, ReadOnly, Hidden, System };
 struct BlockedTarget {
   const char* label;
   Blocker blocker;
-  // False where Wine replaces the file all the same, unlike Windows: it ignores the
-  // read-only attribute for root and does not refuse CREATE_ALWAYS on a hidden or system
-  // file. The installer relies on the system's refusal and has no check of its own.
-  bool stops;
 };
 
 void PrintTo(const BlockedTarget& c, std::ostream* os) { *os << c.label; }
@@ -81,12 +77,13 @@ class BlockedTargetTest : public HostileTest, public ::testing::WithParamInterfa
   bool immutable_ = false;
 };
 
-TEST_P(BlockedTargetTest, StopsWithCannotCreateFileOrIsReplaced) {
+// A read-only, hidden or system target the installer refuses itself, as Windows does (Wine
+// would replace it); the others the system refuses. Either way the run stops at it.
+TEST_P(BlockedTargetTest, StopsWithCannotCreateFile) {
   const BlockedTarget& c = GetParam();
-  const std::string game = Payload(3000);
   WriteArchive(dat::BuildArchive({{"options.setup.txt", OptionsText("Blocked", "{cur}target"), false},
                                   {"first.txt", "first", false},
-                                  {"bin\\game.exe", game, true},
+                                  {"bin\\game.exe", Payload(3000), true},
                                   {"after.txt", "after", false}}));
   ASSERT_TRUE(CreateDirectoryA(InstallFolder().c_str(), nullptr));
   ASSERT_TRUE(CreateDirectoryA(box_.Path("target\\bin").c_str(), nullptr));
@@ -96,33 +93,27 @@ TEST_P(BlockedTargetTest, StopsWithCannotCreateFileOrIsReplaced) {
   ASSERT_TRUE(run);
   Click(run->window.butInstall);
   const std::string root = InstallFolder() + "\\";
-  if (c.stops) {
-    ASSERT_NO_FATAL_FAILURE(AnswerDialogs(run->process, {{kTitle, "Cannot create file " + target_ + ".", true}}));
-    ExpectStoppedWithControlsDisabled(run->window);
-    EXPECT_EQ(run->progress->Positions(), (std::vector<LONG>{0, 1, 2}));
-    PostClose(run->window.window);
-    EXPECT_EQ(run->process.WaitExit(), std::optional<DWORD>(0));
-    EXPECT_FALSE(e2e::FileExists(root + "after.txt"));
-    held_.Reset();
-    if (c.blocker != Blocker::Folder) {
-      EXPECT_EQ(e2e::ReadBytes(target_), "old");
-    }
-  } else {
-    EXPECT_EQ(run->process.WaitExit(), std::optional<DWORD>(0));
-    EXPECT_EQ(e2e::ReadBytes(target_), game);
-    EXPECT_EQ(e2e::ReadBytes(root + "after.txt"), "after");
+  ASSERT_NO_FATAL_FAILURE(AnswerDialogs(run->process, {{kTitle, "Cannot create file " + target_ + ".", true}}));
+  ExpectStoppedWithControlsDisabled(run->window);
+  EXPECT_EQ(run->progress->Positions(), (std::vector<LONG>{0, 1, 2}));
+  PostClose(run->window.window);
+  EXPECT_EQ(run->process.WaitExit(), std::optional<DWORD>(0));
+  EXPECT_FALSE(e2e::FileExists(root + "after.txt"));
+  held_.Reset();
+  if (c.blocker != Blocker::Folder) {
+    EXPECT_EQ(e2e::ReadBytes(target_), "old");
   }
   EXPECT_EQ(e2e::ReadBytes(root + "first.txt"), "first");
   ExpectNothingChangedOutside({root});
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, BlockedTargetTest,
-                         ::testing::Values(BlockedTarget{"FolderOfTheSameName", Blocker::Folder, true},
-                                           BlockedTarget{"HeldOpenWithoutSharing", Blocker::HeldOpen, true},
-                                           BlockedTarget{"ImmutableOnTheHost", Blocker::Immutable, true},
-                                           BlockedTarget{"ReadOnlyAttribute", Blocker::ReadOnly, true},
-                                           BlockedTarget{"HiddenAttribute", Blocker::Hidden, true},
-                                           BlockedTarget{"SystemAttribute", Blocker::System, true}),
+                         ::testing::Values(BlockedTarget{"FolderOfTheSameName", Blocker::Folder},
+                                           BlockedTarget{"HeldOpenWithoutSharing", Blocker::HeldOpen},
+                                           BlockedTarget{"ImmutableOnTheHost", Blocker::Immutable},
+                                           BlockedTarget{"ReadOnlyAttribute", Blocker::ReadOnly},
+                                           BlockedTarget{"HiddenAttribute", Blocker::Hidden},
+                                           BlockedTarget{"SystemAttribute", Blocker::System}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // ---------------------------------------------------------------------------------------------

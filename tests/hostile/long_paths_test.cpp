@@ -89,12 +89,8 @@ TEST_P(LongPathTest, InstallsCorrectlyOrReportsClearly) {
       EXPECT_EQ(run->process.WaitExit(), std::optional<DWORD>(0));
       break;
     case Outcome::CannotCreateFolder:
-      // Невозможно создать каталог
       ASSERT_NO_FATAL_FAILURE(
-          AnswerDialogs(run->process, {{"Warning",
-                                        "\xCD\xE5\xE2\xEE\xE7\xEC\xEE\xE6\xED\xEE "
-                                        "\xF1\xEE\xE7\xE4\xE0\xF2\xFC \xEA\xE0\xF2\xE0\xEB\xEE\xE3",
-                                        true}}));
+          AnswerDialogs(run->process, {{kWarningCaption, kCannotCreateFolder, true}}));
       Click(run->window.butClose);
       EXPECT_EQ(run->process.WaitExit(), std::optional<DWORD>(0));
       break;

@@ -9,6 +9,7 @@
 #include "archive/ArchiveTexts.h"
 #include "installer/Texts.h"
 #include "tests/e2e/Texts.h"
+#include "tests/hostile/Texts.h"
 #include "tests/support/CaseName.h"
 #ifdef _WIN32
 #include "tools/uidriver/MainWindow.h"
@@ -84,7 +85,15 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"e2e ArchiveInitFailed", e2e::kArchiveInitFailed,
                  "\xCE\xF8\xE8\xE1\xEA\xE0 \xE8\xED\xE8\xF6\xE8\xEB\xE8\xE7\xE0\xF6\xE8\xE8 "
                  "\xE0\xF0\xF5\xE8\xE2\xE0."},
-        TextCase{"e2e CannotCreateFolder", e2e::kCannotCreateFolder, kCannotCreate}),
+        TextCase{"e2e CannotCreateFolder", e2e::kCannotCreateFolder, kCannotCreate},
+        TextCase{"e2e BrowseTitle", e2e::kBrowseTitle,
+                 "\xC2\xFB\xE1\xE5\xF0\xE8\xF2\xE5 \xEA\xE0\xF2\xE0\xEB\xEE\xE3"},
+        TextCase{"hostile OptionsNotFound", hostile::kOptionsNotFound,
+                 "\xCD\xE5 \xED\xE0\xE9\xE4\xE5\xED \xF4\xE0\xE9\xEB \r\noptions.setup.txt"},
+        TextCase{"hostile CyrillicProgramFile", hostile::kCyrillicProgramFile,
+                 "\xD3\xD1\xD2\xC0\xCD\xCE\xC2\xCA\xC0.EXE"},
+        TextCase{"hostile CyrillicProgramTitle", hostile::kCyrillicProgramTitle,
+                 "\xD3\xF1\xF2\xE0\xED\xEE\xE2\xEA\xE0"}),
     test_names::CamelOf(&TextCase::name));
 
 #ifdef _WIN32

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <thread>
 
+#include "util/OleSession_win.h"
 #include "util/uUtils.h"
 
 namespace {
@@ -58,6 +59,8 @@ class PickerCanceller {
 };
 
 TEST(BrowseForFolder, CancelledPickerGivesAnEmptyText) {
+  // As the program entry does for the window's thread: the picker leaves OLE to its caller.
+  TOleSession ole;
   PickerCanceller canceller;
   const std::string picked = BrowseForFolder(
       "\xC2\xFB\xE1\xE5\xF0\xE8\xF2\xE5 \xEA\xE0\xF2\xE0\xEB\xEE\xE3");  // Выберите каталог

@@ -1,10 +1,14 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 #include "rtl/Errors.h"
 #include "tests/unit/support/TestSupport.h"
 
 namespace {
 
+using testing_support::ExpectThrows;
 using testing_support::ExpectThrowsWithMessage;
 
 TEST(FormatText, ReplacesTheFirstPlaceholderOnly) {
@@ -22,6 +26,29 @@ TEST(Errors, EachThrowCarriesItsKindAndText) {
                                            "List index out of bounds (7)");
   EXPECT_STREQ(rtl::EListError("List index out of bounds (7)").what(),
                "List index out of bounds (7)");
+}
+
+// The helpers the tests check errors with fail where they must, and hand back what they caught.
+TEST(ExpectThrows, FailsOnNothingThrownOrAnErrorOfAnotherKindOrAnotherMessage) {
+  EXPECT_NONFATAL_FAILURE(ExpectThrows<rtl::EReadError>([] {}), "threw nothing");
+  EXPECT_NONFATAL_FAILURE(ExpectThrows<rtl::EReadError>([] { rtl::ThrowWriteError(); }),
+                          "another kind");
+  EXPECT_NONFATAL_FAILURE(ExpectThrowsWithMessage<rtl::Exception>([] {}, "x"),
+                          "threw nothing; expected \"x\"");
+  EXPECT_NONFATAL_FAILURE(
+      ExpectThrowsWithMessage<rtl::Exception>([] { throw std::runtime_error("y"); }, "x"),
+      "another kind");
+  EXPECT_NONFATAL_FAILURE(
+      ExpectThrowsWithMessage<rtl::Exception>([] { throw rtl::Exception("y"); }, "x"), "is not");
+}
+
+TEST(ExpectThrows, ReturnsTheErrorCaught) {
+  const auto caught = ExpectThrows<rtl::Exception>([] { throw rtl::EListError("seven"); });
+  ASSERT_TRUE(caught);
+  EXPECT_EQ(caught->Message(), "seven");
+  EXPECT_EQ(ExpectThrowsWithMessage<rtl::Exception>([] { throw rtl::Exception("a b"); }, "b",
+                                                    testing_support::MessageMatch::Holds),
+            "a b");
 }
 
 }  // namespace

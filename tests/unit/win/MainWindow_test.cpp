@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -184,12 +185,10 @@ TEST_F(MainWindowTest, MissingOptionsAreReportedAndDefaultsUsed) {
 
 TEST_F(MainWindowTest, NoDataFileShowsMessageAndHaltsWithOne) {
   DeleteFileA(dataFile.c_str());
-  try {
-    TfrmMain form;
-    FAIL() << "the window must not come into being";
-  } catch (const forms::EHalt& halt) {
-    EXPECT_EQ(halt.ExitCode(), 1);
-  }
+  const std::optional<forms::EHalt> halt = testing_support::ExpectThrows<forms::EHalt>(
+      [] { TfrmMain form; }, "a Halt before the window comes into being");
+  ASSERT_TRUE(halt);
+  EXPECT_EQ(halt->ExitCode(), 1);
   ASSERT_EQ(reports.messages.Messages().size(), 1u);
   EXPECT_EQ(reports.messages.Messages()[0], Cp1251("Не обнаружен файл с данными."));
 }
@@ -301,26 +300,6 @@ TEST_F(InstallRunTest, DataFileGoneSinceStartUpStopsWithErrorAndWritesNothing) {
   EXPECT_FALSE(form.butDirSel.Enabled());
   EXPECT_FALSE(form.edDir.Enabled());
   EXPECT_TRUE(form.chGoDir.Enabled());
-  EXPECT_FALSE(forms::Application.Terminated());
-}
-
-TEST_F(InstallRunTest, TargetThatCannotBeReplacedStopsTheRunWithCannotCreateFile) {
-  WriteData({Options("name=x\r\n"), {"locked.txt", "new", false}, {"after.txt", "b", false}});
-  testing_support::WriteBytes(target.File("locked.txt"), "old");
-  // Held open without sharing, so that it cannot be replaced on any system (Wine running as
-  // root replaces read-only files).
-  HANDLE holder = CreateFileA(target.File("locked.txt").c_str(), GENERIC_READ, 0, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  std::unique_ptr<TfrmMain> window = OpenWindow(target.Path());
-  TfrmMain& form = *window;
-  Click(form, form.butInstall);
-  CloseHandle(holder);
-
-  ASSERT_EQ(reports.errors.size(), 1u);
-  EXPECT_EQ(reports.errors[0], "Cannot create file " + target.File("locked.txt") + ".");
-  EXPECT_FALSE(rtl::FileExists(target.File("after.txt")));
-  EXPECT_EQ(form.Progress.Position(), 1) << "the options entry was written before";
   EXPECT_FALSE(forms::Application.Terminated());
 }
 
@@ -454,16 +433,17 @@ TEST_F(InstallRunTest, DeferredProgressKeepsEveryPositionAndShowsTheLastAtTheEnd
   std::unique_ptr<TfrmMain> window = OpenWindow(target.Path());
   forms::TProgressBar& bar = window->Progress;
   bar.SetRange(0, 10);
-  try {
-    forms::TDeferredProgress deferred(bar);
-    bar.SetPosition(3);
-    EXPECT_EQ(bar.Position(), 3);
-    bar.SetPosition(25);
-    EXPECT_EQ(bar.Position(), 10);
-    bar.SetPosition(7);
-    throw std::runtime_error("leaves the scope");
-  } catch (const std::runtime_error&) {
-  }
+  EXPECT_THROW(
+      {
+        forms::TDeferredProgress deferred(bar);
+        bar.SetPosition(3);
+        EXPECT_EQ(bar.Position(), 3);
+        bar.SetPosition(25);
+        EXPECT_EQ(bar.Position(), 10);
+        bar.SetPosition(7);
+        throw std::runtime_error("leaves the scope");
+      },
+      std::runtime_error);
   EXPECT_EQ(bar.Position(), 7);
   EXPECT_EQ(GetWindowLongPtrA(bar.Handle(), GWLP_USERDATA), 0) << "the system's procedure is back";
   bar.SetPosition(2);
