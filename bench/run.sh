@@ -135,11 +135,11 @@ log "preparing the Wine prefix"
 # of the set-up (or of an earlier run), then start a persistent one.
 WINEPREFIX="$win/wineprefix" wineserver -k 2>/dev/null || true
 WINEPREFIX="$win/wineprefix" wineserver -w
-WINEPREFIX="$win/wineprefix" wineserver -p
+WINEPREFIX="$win/wineprefix" wineserver -p 9>&-
 # Wine ends the desktop and its services when the prefix's last program ends and starts them
 # again with the next one; a program that holds the desktop for the whole run spares every
-# measured run that start. It is kept apart from this script's pipes.
-"$wine_run" "$measure_exe" hold </dev/null >/dev/null 2>&1 &
+# measured run that start. It is kept apart from this script's pipes and from the lock.
+"$wine_run" "$measure_exe" hold </dev/null >/dev/null 2>&1 9>&- &
 sleep 2
 
 # --- payloads ---------------------------------------------------------------------------
