@@ -181,7 +181,12 @@ void ExtractEntry(rtl::TMemoryStream& dest, int index) {
   CheckRun(entry);
   dest.SetSize(entry.Size);
   dest.SetPosition(0);
-  CopyEntryTo(dest, index, nullptr);
+  try {
+    CopyEntryTo(dest, index, nullptr);
+  } catch (...) {
+    dest.SetSize(0);  // a failed extraction leaves no bytes behind, not even zeros
+    throw;
+  }
   dest.SetPosition(0);
 }
 

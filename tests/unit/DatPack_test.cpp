@@ -480,6 +480,9 @@ TEST_F(DatPackTest, AFileThatShrinksUnderAnEntryIsAReadErrorNotZeros) {
                            }),
                rtl::EReadError);
   EXPECT_EQ(streamed.Size(), kChunk);  // the first chunk only, no zeros after it
+  rtl::TMemoryStream whole;
+  EXPECT_THROW(ExtractEntry(whole, 0), rtl::EReadError);
+  EXPECT_EQ(whole.Size(), 0) << "a failed extraction leaves no bytes";
   EXPECT_THROW(Extract(0), rtl::EReadError);
   EXPECT_THROW(Extract(1), rtl::EReadError);
 }
