@@ -8,8 +8,6 @@ namespace {
 
 using dat::DirectoryReader;
 
-constexpr int64_t kFieldsSize = dat::kRecordFieldsSize;
-
 // Reads one record, its name into the place that placeName gives for the name's length;
 // true when it ended the directory.
 template <typename PlaceName>
@@ -18,7 +16,7 @@ bool ReadEntry(DirectoryReader& reader, TData& entry, PlaceName placeName) {
   char* name = placeName(entry.NameLen);
   reader.ReadExact(name, entry.NameLen);
   entry.Name = std::string_view(name, entry.NameLen);
-  uint8_t bytes[kFieldsSize];
+  uint8_t bytes[dat::kRecordFieldsSize];
   reader.ReadExact(bytes, sizeof bytes);
   const dat::RecordFields fields = dat::DecodeRecordFields(bytes);
   entry.Size = static_cast<int32_t>(fields.size);
@@ -37,7 +35,7 @@ void TEntryList::Read(rtl::TStream& stream, int64_t start, int64_t fileSize) {
     do {
       uint8_t nameLen = 0;
       reader.ReadExact(&nameLen, 1);
-      reader.ReadExact(nullptr, nameLen + kFieldsSize);
+      reader.ReadExact(nullptr, nameLen + dat::kRecordFieldsSize);
       ++count;
       nameBytes += nameLen;
     } while (reader.Left() > 0);

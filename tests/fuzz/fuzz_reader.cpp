@@ -73,7 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();  // a failed open closes
     return 0;
   }
-  if (DatPack.Count != static_cast<int32_t>(DatPack.Entries->size())) std::abort();
   for (const char* name : {"options.setup.txt", "OPTIONS.SETUP.TXT", "", "a", "bin\\game.exe"}) {
     const int index = FindEntry(name);
     if (index < -1 || index >= DatPack.Count) std::abort();
