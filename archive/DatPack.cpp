@@ -3,14 +3,13 @@
 #include "archive/DatPack.h"
 
 #include <algorithm>
-#include <new>
-#include <stdexcept>
 
 #include "archive/ArchiveTexts.h"
+#include "archive/DatCodec.h"
 #include "archive/DatFormat.h"
 #include "rtl/Errors.h"
-#include "rtl/FileStamp.h"
 #include "rtl/FileRoutines.h"
+#include "rtl/FileStamp.h"
 #include "rtl/Messages.h"
 #include "rtl/TextRoutines.h"
 #include "util/uUtils.h"
@@ -23,12 +22,6 @@ namespace {
 // notices when a callback closed or replaced the archive under it.
 unsigned long gArchiveGeneration = 0;
 unsigned long gDirectoryReads = 0;
-
-int64_t LoadInt64(const uint8_t* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
-  return static_cast<int64_t>(v);
-}
 
 // The directory of the archive last closed, kept with what identified its file when it was
 // read: the start-up reads the directory to find the options, the installation run opens
@@ -70,6 +63,9 @@ std::unique_ptr<TEntryList> TakeKeptDirectory(const uint8_t* header) {
   return nullptr;
 }
 
+// Where the directory of the open archive starts, as the codec's rule says.
+int32_t DirectoryStart() { return dat::DirectoryStart(static_cast<uint64_t>(DatPack.DirOffset)); }
+
 void ReadDirectory() {
   rtl::TStream& stream = *DatPack.Stream;
   const int64_t fileSize = stream.Size();
@@ -81,17 +77,15 @@ void ReadDirectory() {
   stream.Read(header, dat::kSignatureSize);
   stream.Read(header + dat::kSignatureSize, dat::kReservedSize);
   stream.Read(header + dat::kSignatureSize + dat::kReservedSize, dat::kDirOffsetSize);
-  DatPack.DirOffset = LoadInt64(header + dat::kSignatureSize + dat::kReservedSize);
+  DatPack.DirOffset = static_cast<int64_t>(dat::StoredDirOffset(header));
 
-  if (!std::equal(header, header + dat::kSignatureSize, dat::kSignature)) {
+  if (!dat::HasSignature(header)) {
     rtl::ShowMessage(dat::kBadSignature);
     throw rtl::Exception(dat::kBadSignature);
   }
 
-  DatPack.Count = 0;
-  // Only the low 32 bits position the directory, taken as signed. A negative value would
-  // wrap to some other place; it is a broken archive, not a place to read from.
-  const int32_t start = static_cast<int32_t>(static_cast<uint32_t>(DatPack.DirOffset & 0xFFFFFFFF));
+  // A negative start would wrap to some other place: a broken archive, a read error.
+  const int32_t start = DirectoryStart();
   if (start < 0) rtl::ThrowReadError();
 
   std::copy_n(header, dat::kHeaderSize, gOpenStamp.header);
@@ -102,25 +96,7 @@ void ReadDirectory() {
     ++gDirectoryReads;
     DatPack.Entries->Read(stream, start, fileSize);
   }
-  DatPack.Count = static_cast<int32_t>(DatPack.Entries->size());
   gOpenStamp.read = true;
-}
-
-// A buffer of n zero bytes; a size the memory cannot hold is the platform's out-of-memory error.
-std::vector<uint8_t> AllocateBuffer(int64_t n) {
-  try {
-    return std::vector<uint8_t>(static_cast<size_t>(n));
-  } catch (const std::bad_alloc&) {
-    rtl::ThrowOutOfMemory();
-  } catch (const std::length_error&) {
-    rtl::ThrowOutOfMemory();
-  }
-}
-
-// Where the directory starts: the low 32 bits of its offset, taken as signed, as ReadDirectory
-// positions it.
-int64_t DirectoryStart() {
-  return static_cast<int32_t>(static_cast<uint32_t>(DatPack.DirOffset & 0xFFFFFFFF));
 }
 
 // The checks both extraction routes make before touching the file: an Offset of 2^31 or
@@ -135,41 +111,6 @@ void CheckRun(const TData& entry) {
   if (entry.Size == 0) return;  // nothing is read
   const int64_t end = int64_t{entry.Offset} + entry.Size;
   if (entry.Offset < dat::kHeaderSize || end > DirectoryStart()) rtl::ThrowReadError();
-}
-
-// Reads n bytes of source into dest (a fresh memory stream) through a buffer of n bytes. The
-// read is exact: fewer bytes (the file shrank since it was opened) is the stream's read
-// error, never bytes made up in their place.
-void CopyBlock(rtl::TStream& source, int64_t n, rtl::TMemoryStream& dest) {
-  if (n == 0) return;
-  std::vector<uint8_t> buffer = AllocateBuffer(n);
-  source.ReadBuffer(buffer.data(), n);
-  dest.SetSize(n);
-  dest.WriteBuffer(buffer.data(), n);
-}
-
-// Waits, when it goes, for the stream's write still under way.
-class PendingWriteGuard {
- public:
-  explicit PendingWriteGuard(rtl::TStream& stream) : stream_(stream) {}
-  PendingWriteGuard(const PendingWriteGuard&) = delete;
-  PendingWriteGuard& operator=(const PendingWriteGuard&) = delete;
-  ~PendingWriteGuard() { stream_.WaitForPendingWrite(); }
-
- private:
-  rtl::TStream& stream_;
-};
-
-void DescrambleBytes(uint8_t* bytes, int64_t n) {
-  std::for_each(bytes, bytes + n, [](uint8_t& b) { b ^= dat::kScrambleKey; });
-}
-
-void Descramble(rtl::TMemoryStream& scratch, rtl::TMemoryStream& dest) {
-  scratch.SetPosition(0);
-  dest.SetPosition(0);
-  dest.SetSize(scratch.Size());
-  std::copy_n(scratch.Memory(), scratch.Size(), dest.Memory());
-  DescrambleBytes(dest.Memory(), dest.Size());
 }
 
 }  // namespace
@@ -209,7 +150,6 @@ void CloseArchive() {
   gOpenStamp = OpenStamp{};
   DatPack.Entries.reset();
   DatPack.Stream.reset();
-  DatPack.Count = 0;
   DatPack.FileName.clear();
   ++gArchiveGeneration;
 }
@@ -235,16 +175,17 @@ const TData& EntryAt(int index) {
 
 void ExtractEntry(rtl::TMemoryStream& dest, int index) {
   if (index < 0) return;
+  // Sized whole before a byte is read, so that an entry the memory cannot hold fails as
+  // out of memory before the file is touched, as reading it in one block did.
   const TData& entry = EntryAt(index);
   CheckRun(entry);
-  rtl::TStream& stream = *DatPack.Stream;
-  stream.SetPosition(entry.Offset);
-  if (entry.Scrambled == dat::kScrambledFlag) {
-    rtl::TMemoryStream scratch;
-    CopyBlock(stream, entry.Size, scratch);
-    Descramble(scratch, dest);
-  } else {
-    CopyBlock(stream, entry.Size, dest);
+  dest.SetSize(entry.Size);
+  dest.SetPosition(0);
+  try {
+    CopyEntryTo(dest, index, nullptr);
+  } catch (...) {
+    dest.SetSize(0);  // a failed extraction leaves no bytes behind, not even zeros
+    throw;
   }
   dest.SetPosition(0);
 }
@@ -257,26 +198,12 @@ void CopyEntryTo(rtl::TStream& dest, int index, const ChunkCallback& betweenChun
   const TData entry = EntryAt(index);
   CheckRun(entry);
   const unsigned long generation = gArchiveGeneration;
-
-  // Two pieces in turn, so that each stays untouched until the write after its own: a
-  // destination that writes behind is then still writing one while the next is read.
-  const bool several = entry.Size > dat::kCopyChunkSize;
-  std::vector<uint8_t> chunks[2] = {AllocateBuffer(std::min<int64_t>(entry.Size, dat::kCopyChunkSize)),
-                                    AllocateBuffer(several ? dat::kCopyChunkSize : 0)};
-  // Declared after the buffers, so that on every way out a write still reading one of them
-  // ends before they go.
-  const PendingWriteGuard pendingWrite(dest);
-  int64_t done = 0;
-  while (done < entry.Size) {
+  rtl::TStream& source = *DatPack.Stream;
+  dat::RunCopyHooks hooks;
+  // A callback that closed or reopened the archive took the stream away: the copy stops.
+  hooks.beforeChunk = [generation] {
     if (generation != gArchiveGeneration || !DatPack.Stream) rtl::ThrowReadError();
-    const int64_t n = std::min<int64_t>(entry.Size - done, dat::kCopyChunkSize);
-    std::vector<uint8_t>& chunk = chunks[(done / dat::kCopyChunkSize) % 2];
-    // Positioned for every chunk: the callback may have used the stream meanwhile.
-    DatPack.Stream->SetPosition(entry.Offset + done);
-    DatPack.Stream->ReadBuffer(chunk.data(), n);  // exact, as in CopyBlock
-    if (entry.Scrambled == dat::kScrambledFlag) DescrambleBytes(chunk.data(), n);
-    dest.WriteBuffer(chunk.data(), n);
-    done += n;
-    if (done < entry.Size && betweenChunks) betweenChunks();
-  }
+  };
+  hooks.betweenChunks = betweenChunks;
+  dat::CopyRun(source, entry.Offset, entry.Size, dat::IsScrambled(entry.Scrambled), dest, hooks);
 }

@@ -11,12 +11,27 @@
 #include "archive/DatFormat.h"
 #include "rtl/Streams.h"
 
+// The number of entries of the open archive, read from its directory (0 when closed): a
+// view of Entries, never a second count to keep in step with it.
+class TEntryCount {
+ public:
+  explicit TEntryCount(const std::unique_ptr<TEntryList>& entries) : entries_(entries) {}
+  TEntryCount(const TEntryCount&) = delete;
+  TEntryCount& operator=(const TEntryCount&) = delete;
+  operator int32_t() const {  // NOLINT: read like the number it is
+    return entries_ ? static_cast<int32_t>(entries_->size()) : 0;
+  }
+
+ private:
+  const std::unique_ptr<TEntryList>& entries_;
+};
+
 // The state of the open archive.
 struct TDatPack {
   int64_t DirOffset = 0;
-  int32_t Count = 0;                            // 0 when closed
   std::unique_ptr<rtl::TFileStream> Stream;     // none when closed
   std::unique_ptr<TEntryList> Entries;          // none when closed; file order
+  const TEntryCount Count{Entries};             // 0 when closed
   std::string FileName;                         // empty when closed
   std::string BaseDir;                          // ends with a backslash; survives closing
 };
@@ -40,6 +55,8 @@ int FindEntry(const std::string& name);
 // Index outside 0..Count-1 throws rtl::EListError.
 const TData& EntryAt(int index);
 // Fills dest (fresh, empty) with the entry's file bytes, descrambled; dest ends at position 0.
+// The same copy as CopyEntryTo, into dest sized for the whole entry first; a failure leaves
+// dest empty.
 // A negative index leaves dest untouched. An Offset of 2^31 or more throws rtl::EReadError,
 // a Size of 2^31 or more rtl::EOutOfMemory; a run outside the data area (after the header,
 // before the directory) or a file that now ends inside the run rtl::EReadError.
@@ -54,7 +71,7 @@ void CheckEntryRun(int index);
 // Writes the entry's file bytes to dest at its position in chunks of dat::kCopyChunkSize,
 // descrambling chunk by chunk; calls betweenChunks after every chunk but the last. Two chunk
 // buffers alternate: the bytes passed to one write stay unchanged until the write after the
-// next returns (as rtl::TWriteBehindStream needs). The bytes
-// equal those of ExtractEntry in every case. A negative index writes nothing. Should the
-// callback close or reopen the archive, the copy stops with rtl::EReadError.
+// next returns (as rtl::TWriteBehindStream needs). ExtractEntry is this copy into memory.
+// A negative index writes nothing. Should the callback close or reopen the archive, the copy
+// stops with rtl::EReadError.
 void CopyEntryTo(rtl::TStream& dest, int index, const ChunkCallback& betweenChunks);

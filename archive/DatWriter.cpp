@@ -1,8 +1,7 @@
 // The archive writer: header, entries' runs, directory, and the header patched at the end.
 #include "archive/DatWriter.h"
 
-#include <algorithm>
-
+#include "archive/DatCodec.h"
 #include "archive/DatFormat.h"
 #include "rtl/Errors.h"
 
@@ -10,33 +9,9 @@ namespace dat {
 
 namespace {
 
-void AppendLE(std::string& out, uint64_t value, int width) {
-  for (int i = 0; i < width; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
 [[noreturn]] void Fail(const std::string& text) { throw rtl::Exception(text); }
 
 }  // namespace
-
-std::string EncodeHeader(int64_t dirOffset) {
-  std::string out(kSignature, kSignatureSize);
-  out.append(kWriterTag, kReservedSize);
-  AppendLE(out, static_cast<uint64_t>(dirOffset), kDirOffsetSize);
-  return out;
-}
-
-std::string EncodeRecord(const std::string& name, int64_t size, int64_t offset, uint8_t flag) {
-  if (name.size() > static_cast<size_t>(kMaxNameLength)) {
-    Fail("Entry name longer than 255 bytes: " + name);
-  }
-  std::string out(1, static_cast<char>(name.size()));
-  out += name;
-  // Only the low 32 bits go into the file, so tests can write values of 2^31 and more.
-  AppendLE(out, static_cast<uint64_t>(size), 4);
-  AppendLE(out, static_cast<uint64_t>(offset), 4);
-  out.push_back(static_cast<char>(flag));
-  return out;
-}
 
 DatWriter::DatWriter(rtl::TStream& out) : out_(out) {
   if (out_.Position() != 0) Fail("The archive must be written from the start of its file");
@@ -58,16 +33,7 @@ void DatWriter::AddEntry(const std::string& name, rtl::TStream& source, int64_t 
     Fail("Archive data would reach 2 GiB with entry: " + name);
   }
 
-  std::vector<uint8_t> chunk(static_cast<size_t>(std::min<int64_t>(size, kCopyChunkSize)));
-  for (int64_t left = size; left > 0;) {
-    const int64_t n = std::min<int64_t>(left, kCopyChunkSize);
-    source.ReadBuffer(chunk.data(), n);
-    if (scrambled) {
-      std::for_each(chunk.begin(), chunk.begin() + n, [](uint8_t& b) { b ^= kScrambleKey; });
-    }
-    out_.WriteBuffer(chunk.data(), n);
-    left -= n;
-  }
+  CopyRun(source, source.Position(), size, scrambled, out_);
   records_.push_back(DirRecord{name, size, offset, scrambled});
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/DatCodec.h"  // EncodeRecord and EncodeHeader, for hand-made archives
 #include "rtl/Streams.h"
 
 namespace dat {
@@ -43,9 +44,5 @@ struct MemoryEntry {
 
 // The bytes of a complete archive holding entries, in order.
 std::string BuildArchive(const std::vector<MemoryEntry>& entries);
-
-// Serialises one directory record (exposed for tests that hand-craft malformed archives).
-std::string EncodeRecord(const std::string& name, int64_t size, int64_t offset, uint8_t flag);
-std::string EncodeHeader(int64_t dirOffset);
 
 }  // namespace dat

@@ -1,6 +1,7 @@
 // The start-up sequence: find the data file, read the setup options, fill in the window.
 #include <memory>
 
+#include "archive/ArchiveSession.h"
 #include "archive/DatPack.h"
 #include "archive/Resources.h"
 #include "forms/Application.h"
@@ -24,7 +25,8 @@ void TfrmMain::FormCreate(forms::TObject*) {
     FDataFile = dataFiles[0];
   }
   FDataName = rtl::RemoveFileExt(rtl::ExtractFileName(FDataFile));
-  OpenArchive(FDataFile);
+  // Closed when the start-up ends normally; an error that escapes leaves it open.
+  const TArchiveSession archive(FDataFile);
   FDataEntries = DatPack.Count;
   std::unique_ptr<rtl::TStringList> options = LoadStrings(kOptionsResource);
   const std::string name = options->Values(kNameKey);
@@ -32,7 +34,6 @@ void TfrmMain::FormCreate(forms::TObject*) {
   edDir.SetText(ExpandMacros(options->Values(kDirInstallKey)));
   options.reset();
   SetCaption(FDisplayName);
-  CloseArchive();
 }
 
 std::string TfrmMain::ExpandMacros(const std::string& pattern) const {

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "archive/ArchiveSession.h"
 #include "archive/ArchiveTexts.h"
 #include "archive/DatFormat.h"
 #include "archive/DatPack.h"
@@ -88,54 +89,56 @@ void TfrmMain::Install(const std::string& dataFile, const std::string& folder) {
   butDirSel.SetEnabled(false);
   edDir.SetEnabled(false);
 
-  // A data file that has gone since start-up must not end as an installation that wrote
-  // nothing and reported success.
-  if (!OpenArchive(dataFile))
-    throw rtl::EFOpenError(rtl::FormatText(rtl::kCannotOpenFile, dataFile));
-  // Nor must one emptied since start-up: an empty file is a valid archive without entries,
-  // so only the start-up's count tells it from one that was empty from the start.
-  if (DatPack.Count == 0 && FDataEntries > 0) {
-    CloseArchive();
-    throw rtl::Exception(dat::kArchiveInitError);
-  }
-  const int count = DatPack.Count;
-  Progress.SetRange(0, count);
   {
-    forms::TDeferredProgress deferred(Progress);
-    MessagePump pump(Progress);
-    const InstallRoot installRoot(root);
-    TargetFolders folders(root);
-    for (int i = 0; i < count; ++i) {
-      const TData& entry = EntryAt(i);
-      const std::string target = root + entry.Name;
-      // An empty name names the folder itself, which cannot be created as a file: the run
-      // stops there as it would on creating it, after the entry has been read.
-      if (entry.Name.empty()) {
-        CheckEntryRun(i);
-        rtl::ThrowCreateError(target);
+    // Closed when the run ends normally; an error that stops the run leaves it open.
+    TArchiveSession archive(dataFile);
+    // A data file that has gone since start-up must not end as an installation that wrote
+    // nothing and reported success.
+    if (!archive.Opened()) throw rtl::EFOpenError(rtl::FormatText(rtl::kCannotOpenFile, dataFile));
+    // Nor must one emptied since start-up: an empty file is a valid archive without entries,
+    // so only the start-up's count tells it from one that was empty from the start.
+    if (DatPack.Count == 0 && FDataEntries > 0) {
+      archive.Close();
+      throw rtl::Exception(dat::kArchiveInitError);
+    }
+    const int count = DatPack.Count;
+    Progress.SetRange(0, count);
+    {
+      forms::TDeferredProgress deferred(Progress);
+      MessagePump pump(Progress);
+      const InstallRoot installRoot(root);
+      TargetFolders folders(root);
+      for (int i = 0; i < count; ++i) {
+        const TData& entry = EntryAt(i);
+        const std::string target = root + entry.Name;
+        // An empty name names the folder itself, which cannot be created as a file: the run
+        // stops there as it would on creating it, after the entry has been read.
+        if (entry.Name.empty()) {
+          CheckEntryRun(i);
+          rtl::ThrowCreateError(target);
+        }
+        // Names that could leave the folder or name a device are skipped; the bar still moves.
+        const TargetPlace place =
+            IsSafeEntryName(entry.Name) ? PlaceTarget(target, root) : TargetPlace::Outside;
+        // A path too long for the system to resolve cannot be created either: that is said,
+        // not skipped in silence.
+        if (place == TargetPlace::Unresolved) rtl::ThrowCreateError(target);
+        if (place == TargetPlace::Inside) {
+          // A broken entry fails before its file is created, as when it was read whole first.
+          CheckEntryRun(i);
+          // A link planted in the folder is not followed: the run stops at its entry.
+          if (!folders.Prepare(target)) rtl::ThrowCreateError(target);
+          WriteEntry(i, target, installRoot, pump);
+        }
+        Progress.SetPosition(i + 1);
+        // The last file's messages too: a click on the check box just before the end counts.
+        if (i + 1 == count)
+          pump.Now();
+        else
+          pump.WhenDue();
       }
-      // Names that could leave the folder or name a device are skipped; the bar still moves.
-      const TargetPlace place =
-          IsSafeEntryName(entry.Name) ? PlaceTarget(target, root) : TargetPlace::Outside;
-      // A path too long for the system to resolve cannot be created either: that is said,
-      // not skipped in silence.
-      if (place == TargetPlace::Unresolved) rtl::ThrowCreateError(target);
-      if (place == TargetPlace::Inside) {
-        // A broken entry fails before its file is created, as when it was read whole first.
-        CheckEntryRun(i);
-        // A link planted in the folder is not followed: the run stops at its entry.
-        if (!folders.Prepare(target)) rtl::ThrowCreateError(target);
-        WriteEntry(i, target, installRoot, pump);
-      }
-      Progress.SetPosition(i + 1);
-      // The last file's messages too: a click on the check box just before the end counts.
-      if (i + 1 == count)
-        pump.Now();
-      else
-        pump.WhenDue();
     }
   }
-  CloseArchive();
   Progress.SetPosition(0);
   if (chGoDir.Checked()) ShellOpen(folder, "", "open");
   Close();

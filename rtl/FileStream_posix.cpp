@@ -28,7 +28,7 @@ bool IsRegularFile(int fd) {
 }  // namespace
 
 TFileStream::TFileStream(const std::string& path, FileMode mode, ShareMode /*share*/)
-    : path_(path), handle_(std::make_unique<Handle>()) {
+    : path_(path), handle_(std::make_unique<Handle>()), writing_(mode != FileMode::OpenRead) {
   const std::string p = ToPosixPath(path);
   if (mode == FileMode::OpenRead) {
     handle_->fd.Reset(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
@@ -68,13 +68,18 @@ int64_t TFileStream::Seek(int64_t offset, SeekOrigin origin) {
                      : origin == SeekOrigin::Current ? SEEK_CUR
                                                      : SEEK_END;
   const off_t result = ::lseek(handle_->fd.Get(), static_cast<off_t>(offset), whence);
-  if (result < 0) throw EStreamError(kStreamReadError);
+  if (result < 0) {
+    // A stream made for writing fails as a write would; one opened to read, as a read.
+    if (writing_) ThrowWriteError();
+    throw EStreamError(kStreamReadError);
+  }
   return result;
 }
 
 int64_t TFileStream::Size() {
   struct stat st {};
-  return ::fstat(handle_->fd.Get(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+  if (::fstat(handle_->fd.Get(), &st) != 0) ThrowReadError();
+  return static_cast<int64_t>(st.st_size);
 }
 
 void TFileStream::SetSize(int64_t size) {

@@ -31,7 +31,7 @@ DWORD ShareFlags(ShareMode share) {
 }  // namespace
 
 TFileStream::TFileStream(const std::string& path, FileMode mode, ShareMode share)
-    : path_(path), handle_(std::make_unique<Handle>()) {
+    : path_(path), handle_(std::make_unique<Handle>()), writing_(mode != FileMode::OpenRead) {
   if (mode == FileMode::OpenRead) {
     handle_->h.Reset(CreateFileA(path.c_str(), GENERIC_READ, ShareFlags(share), nullptr, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -54,7 +54,7 @@ TFileStream::TFileStream(const std::string& path, FileMode mode, ShareMode share
 }
 
 TFileStream::TFileStream(const std::string& path, void* openFile)
-    : path_(path), handle_(std::make_unique<Handle>()) {
+    : path_(path), handle_(std::make_unique<Handle>()), writing_(true) {
   handle_->h.Reset(static_cast<HANDLE>(openFile));
 }
 
@@ -83,14 +83,17 @@ int64_t TFileStream::Seek(int64_t offset, SeekOrigin origin) {
   LARGE_INTEGER distance;
   distance.QuadPart = offset;
   LARGE_INTEGER result;
-  if (!SetFilePointerEx(handle_->h.Get(), distance, &result, method))
+  if (!SetFilePointerEx(handle_->h.Get(), distance, &result, method)) {
+    // A stream made for writing fails as a write would; one opened to read, as a read.
+    if (writing_) ThrowWriteError();
     throw EStreamError(kStreamReadError);
+  }
   return result.QuadPart;
 }
 
 int64_t TFileStream::Size() {
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(handle_->h.Get(), &size)) return 0;
+  if (!GetFileSizeEx(handle_->h.Get(), &size)) ThrowReadError();
   return size.QuadPart;
 }
 

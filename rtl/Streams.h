@@ -75,7 +75,9 @@ enum class ShareMode {
 // A file on disk. Paths are Windows paths in the ANSI code page; the POSIX build maps
 // backslashes to slashes and ignores the sharing mode (POSIX has no mandatory sharing).
 // Open failures throw EFOpenError("Cannot open file <path>"),
-// create failures EFCreateError("Cannot create file <path>").
+// create failures EFCreateError("Cannot create file <path>"). A size that cannot be taken is
+// the read error, never an empty file; a failed positioning is EStreamError with the read
+// error's text on a stream opened for reading, the write error's on one made for writing.
 class TFileStream : public TStream {
  public:
   TFileStream(const std::string& path, FileMode mode, ShareMode share);
@@ -93,6 +95,7 @@ class TFileStream : public TStream {
   struct Handle;
   std::string path_;
   std::unique_ptr<Handle> handle_;
+  bool writing_ = false;  // made for writing: a failed positioning is a write error
 };
 
 }  // namespace rtl

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/DatFormat.h"
+#include "archive/DatCodec.h"
 #include "bench/baseline/ArchiveDirectory.h"
 #include "bench/common/Stopwatch.h"
 #include "tools/uidriver/Handle.h"
@@ -71,9 +71,7 @@ void CopyEntry(HANDLE archive, const dat::DirRecord& entry, const std::string& t
     }
     // Bytes past the end of the archive are written as zeros, as the installer does.
     std::fill(buffer.begin() + got, buffer.begin() + chunk, uint8_t{0});
-    if (entry.scrambled) {
-      for (DWORD i = 0; i < chunk; ++i) buffer[i] ^= dat::kScrambleKey;
-    }
+    if (entry.scrambled) dat::Scramble(buffer.data(), chunk);
     DWORD put = 0;
     if (!WriteFile(out.Get(), buffer.data(), chunk, &put, nullptr) || put != chunk) {
       throw std::runtime_error("cannot write " + target);

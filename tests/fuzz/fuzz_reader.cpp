@@ -1,7 +1,10 @@
-// Fuzzes the archive reader: any bytes as an archive file, opened, looked up and extracted
-// both ways. ExtractEntry and CopyEntryTo must agree byte for byte.
+// Fuzzes the archive reader: any bytes as an archive file, opened, looked up and extracted.
+// What extracts is checked against the input itself, sliced and descrambled here by hand
+// rather than through the codec: the reader may neither make up nor change a byte. The
+// streaming copy (CopyEntryTo) must fail where ExtractEntry fails and give the same bytes.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "archive/DatPack.h"
 #include "rtl/Errors.h"
@@ -12,7 +15,17 @@ namespace {
 // Bounds the work per input: a small file can name many large runs past its end.
 constexpr int64_t kMaxExtractedPerInput = 2 * 1024 * 1024;
 
-void ExtractAll() {
+// The entry's bytes as the input holds them, descrambled here without the codec.
+std::string Expected(const uint8_t* data, const TData& entry) {
+  std::string bytes(reinterpret_cast<const char*>(data) + entry.Offset,
+                    static_cast<size_t>(entry.Size));
+  if (entry.Scrambled == 1) {
+    for (char& c : bytes) c = static_cast<char>(static_cast<uint8_t>(c) ^ 0xA7);
+  }
+  return bytes;
+}
+
+void ExtractAll(const uint8_t* data, size_t size) {
   int64_t budget = kMaxExtractedPerInput;
   for (int i = 0; i < DatPack.Count && budget > 0; ++i) {
     const TData& entry = EntryAt(i);
@@ -36,11 +49,11 @@ void ExtractAll() {
     // What extracts lies between the header and the directory: nothing is made up.
     const int64_t dirStart = static_cast<int32_t>(static_cast<uint32_t>(DatPack.DirOffset & 0xFFFFFFFF));
     if (entry.Size > 0 && (entry.Offset < 15 || int64_t{entry.Offset} + entry.Size > dirStart)) std::abort();
+    if (entry.Size > 0 && int64_t{entry.Offset} + entry.Size > static_cast<int64_t>(size))
+      std::abort();
+    const std::string expected = entry.Size == 0 ? std::string() : Expected(data, entry);
     CopyEntryTo(streamed, i, nullptr);
-    const bool same = whole.Size() == entry.Size && streamed.Size() == entry.Size &&
-                      (entry.Size == 0 || std::memcmp(whole.Memory(), streamed.Memory(),
-                                                      static_cast<size_t>(entry.Size)) == 0);
-    if (!same) std::abort();
+    if (whole.ToString() != expected || streamed.ToString() != expected) std::abort();
   }
 }
 
@@ -60,12 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();  // a failed open closes
     return 0;
   }
-  if (DatPack.Count != static_cast<int32_t>(DatPack.Entries->size())) std::abort();
   for (const char* name : {"options.setup.txt", "OPTIONS.SETUP.TXT", "", "a", "bin\\game.exe"}) {
     const int index = FindEntry(name);
     if (index < -1 || index >= DatPack.Count) std::abort();
   }
-  ExtractAll();
+  ExtractAll(data, size);
   CloseArchive();
   if (FindEntry("a") != -1 || DatPack.Count != 0) std::abort();
   return 0;

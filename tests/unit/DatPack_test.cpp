@@ -13,12 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "archive/ArchiveSession.h"
 #include "archive/ArchiveTexts.h"
 #include "archive/DatFormat.h"
 #include "archive/DatWriter.h"
 #include "rtl/Errors.h"
-#include "tests/support/CaseName.h"
 #include "rtl/WriteBehindStream.h"
+#include "tests/support/CaseName.h"
 #include "tests/unit/support/TestSupport.h"
 #include "util/uUtils.h"
 
@@ -479,6 +480,9 @@ TEST_F(DatPackTest, AFileThatShrinksUnderAnEntryIsAReadErrorNotZeros) {
                            }),
                rtl::EReadError);
   EXPECT_EQ(streamed.Size(), kChunk);  // the first chunk only, no zeros after it
+  rtl::TMemoryStream whole;
+  EXPECT_THROW(ExtractEntry(whole, 0), rtl::EReadError);
+  EXPECT_EQ(whole.Size(), 0) << "a failed extraction leaves no bytes";
   EXPECT_THROW(Extract(0), rtl::EReadError);
   EXPECT_THROW(Extract(1), rtl::EReadError);
 }
@@ -667,6 +671,52 @@ TEST_F(DatPackTest, StreamingStopsWhenACallbackReopensTheArchive) {
   ASSERT_TRUE(OpenArchive(path));
   rtl::TMemoryStream dest;
   EXPECT_THROW(CopyEntryTo(dest, 0, [&path] { OpenArchive(path); }), rtl::EReadError);
+}
+
+// The session closes the archive when its operation ends normally and leaves it open when an
+// error ends the operation early.
+TEST_F(DatPackTest, SessionClosesOnTheNormalWayOutOnly) {
+  const std::string path = Put(dat::BuildArchive({{"a", "x", false}}));
+  {
+    const TArchiveSession session(path);
+    EXPECT_TRUE(session.Opened());
+    EXPECT_EQ(DatPack.Count, 1);
+  }
+  ExpectClosed();
+
+  EXPECT_THROW(
+      {
+        const TArchiveSession session(path);
+        throw rtl::EReadError(rtl::kStreamReadError);
+      },
+      rtl::EReadError);
+  EXPECT_EQ(DatPack.Count, 1) << "an error that leaves the operation leaves the archive open";
+  EXPECT_EQ(DatPack.FileName, path);
+
+  {
+    TArchiveSession session(path);
+    session.Close();
+    ExpectClosed();
+  }
+  ExpectClosed();
+}
+
+// A session that found no file opened nothing and closes nothing; a failed open passes its
+// error through with the archive closed.
+TEST_F(DatPackTest, SessionWithoutAFileLeavesTheStateAndAFailedOpenThrows) {
+  const std::string path = Put(dat::BuildArchive({{"a", "x", false}}));
+  ASSERT_TRUE(OpenArchive(path));
+  {
+    const TArchiveSession session(dir_.File("missing.dat"));
+    EXPECT_FALSE(session.Opened());
+  }
+  EXPECT_EQ(DatPack.FileName, path);
+  EXPECT_EQ(DatPack.Count, 1);
+
+  const std::string broken = Put("XYZ and more", "broken.dat");
+  ExpectThrowsWithMessage<rtl::Exception>([&] { const TArchiveSession session(broken); },
+                                          dat::kArchiveInitError);
+  ExpectClosed();
 }
 
 }  // namespace

@@ -51,4 +51,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ExistingCase{"System", FILE_ATTRIBUTE_SYSTEM, false}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// A size the system cannot give is the read error, never the size of an empty file: a stream
+// over a handle that is no file (an event) stands for a file whose size cannot be taken.
+TEST(FileStreamSize, AFailureIsAReadErrorNotAnEmptyFile) {
+  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(event, nullptr);
+  rtl::TFileStream stream("event", event);  // takes the handle over
+  testing_support::ExpectThrowsWithMessage<rtl::EReadError>([&] { stream.Size(); },
+                                                            rtl::kStreamReadError);
+}
+
 }  // namespace

@@ -164,4 +164,18 @@ TEST_F(FileStreamTest, SetSizeTruncatesAndExtends) {
   EXPECT_EQ(ReadBytes(path), std::string("ab\0\0", 4));
 }
 
+// Positioning before the start fails; a stream made for writing reports it as a write error,
+// one opened to read as the read error it always was.
+TEST_F(FileStreamTest, FailedPositioningIsAnErrorOfTheStreamsDirection) {
+  const std::string path = dir_.File("f.bin");
+  {
+    rtl::TFileStream out(path, rtl::FileMode::Create, rtl::ShareMode::Exclusive);
+    out.WriteBuffer("abc", 3);
+    ExpectThrowsWithMessage<rtl::EWriteError>([&] { out.SetPosition(-1); }, rtl::kStreamWriteError);
+    EXPECT_EQ(out.Position(), 3) << "a failed positioning leaves the position";
+  }
+  rtl::TFileStream in(path, rtl::FileMode::OpenRead, rtl::ShareMode::DenyNone);
+  ExpectThrowsWithMessage<rtl::EStreamError>([&] { in.SetPosition(-1); }, rtl::kStreamReadError);
+}
+
 }  // namespace

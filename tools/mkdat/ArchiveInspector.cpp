@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 
+#include "archive/DatCodec.h"
 #include "archive/DatFormat.h"
 #include "rtl/Errors.h"
 #include "tools/mkdat/EntryNames.h"
@@ -15,66 +16,12 @@ namespace mkdat {
 namespace {
 
 constexpr int64_t kTwoGiB = int64_t{1} << 31;
-constexpr size_t kReadPiece = 64 * 1024;
-
-uint64_t LittleEndian(const std::string& bytes, size_t at, int width) {
-  uint64_t value = 0;
-  for (int i = width - 1; i >= 0; --i)
-    value = (value << 8) | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
-  return value;
-}
 
 std::string Hex(uint64_t value) {
   char text[24];
   std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
   return text;
 }
-
-// Sequential reads of the directory through a buffer, so that a directory of many records
-// costs a few large reads.
-class DirectoryReader {
- public:
-  DirectoryReader(rtl::TStream& file, int64_t start, int64_t end)
-      : file_(file), position_(start), fetched_(start), end_(end) {
-    file_.SetPosition(start);
-  }
-
-  int64_t Position() const { return position_; }
-  int64_t Left() const { return end_ - position_; }
-
-  // The next n bytes; the caller has checked that Left() >= n.
-  std::string Take(size_t n) {
-    std::string out;
-    out.reserve(n);
-    while (out.size() < n) {
-      if (at_ == buffer_.size()) Refill();
-      const size_t k = std::min(n - out.size(), buffer_.size() - at_);
-      out.append(buffer_, at_, k);
-      at_ += k;
-    }
-    position_ += static_cast<int64_t>(n);
-    return out;
-  }
-
- private:
-  void Refill() {
-    const auto want =
-        static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kReadPiece), end_ - fetched_));
-    buffer_.assign(want, '\0');
-    if (want == 0 ||
-        file_.Read(buffer_.data(), static_cast<int64_t>(want)) != static_cast<int64_t>(want))
-      throw rtl::EReadError(rtl::kStreamReadError);  // the file shrank while it was read
-    fetched_ += static_cast<int64_t>(want);
-    at_ = 0;
-  }
-
-  rtl::TStream& file_;
-  int64_t position_;
-  int64_t fetched_;
-  int64_t end_;
-  std::string buffer_;
-  size_t at_ = 0;
-};
 
 class Inspector {
  public:
@@ -95,26 +42,22 @@ class Inspector {
 
  private:
   bool ReadHeader() {
-    std::string header(static_cast<size_t>(std::min<int64_t>(report_.fileSize, dat::kHeaderSize)),
-                       '\0');
+    const auto have = static_cast<size_t>(std::min<int64_t>(report_.fileSize, dat::kHeaderSize));
+    uint8_t header[dat::kHeaderSize] = {};
     file_.SetPosition(0);
-    file_.ReadBuffer(header.data(), static_cast<int64_t>(header.size()));
-    for (int i = 0; i < dat::kSignatureSize; ++i) {
-      if (static_cast<size_t>(i) >= header.size() ||
-          header[static_cast<size_t>(i)] != dat::kSignature[i]) {
-        Archive(Severity::Error, i, "the signature is not \"BMA\"");
-        return false;
-      }
+    file_.ReadBuffer(header, static_cast<int64_t>(have));
+    if (const int at = dat::SignatureMismatchAt(header, have); at >= 0) {
+      Archive(Severity::Error, at, "the signature is not \"BMA\"");
+      return false;
     }
-    if (header.size() < static_cast<size_t>(dat::kHeaderSize)) {
+    if (have < static_cast<size_t>(dat::kHeaderSize)) {
       Archive(Severity::Error, 0,
               "the header is cut short: the file has " + std::to_string(report_.fileSize) +
                   " bytes, the header needs 15");
       return false;
     }
-    const uint64_t dir =
-        LittleEndian(header, dat::kSignatureSize + dat::kReservedSize, dat::kDirOffsetSize);
-    const int at = dat::kSignatureSize + dat::kReservedSize;
+    const uint64_t dir = dat::StoredDirOffset(header);
+    const int at = dat::kDirOffsetAt;
     if ((dir >> 32) != 0) {
       Archive(Severity::Error, at,
               "the directory offset " + Hex(dir) +
@@ -143,24 +86,28 @@ class Inspector {
   }
 
   void ReadDirectory() {
-    DirectoryReader in(file_, report_.dirOffset, report_.fileSize);
+    dat::DirectoryReader in(file_, report_.dirOffset, report_.fileSize);
     for (int index = 0; in.Left() > 0; ++index) {
       ArchiveEntry e;
       e.index = index;
       e.recordOffset = in.Position();
-      const auto nameLength = static_cast<uint8_t>(in.Take(1)[0]);
-      const auto need = static_cast<int64_t>(nameLength) + dat::kRecordFixedSize - 1;
+      uint8_t nameLength = 0;
+      in.ReadExact(&nameLength, 1);
+      const auto need = static_cast<int64_t>(nameLength) + dat::kRecordFieldsSize;
       if (in.Left() < need) {
         Entry(Severity::Error, e,
               "the record is cut short: it needs " + std::to_string(need + 1) +
                   " bytes, the file ends after " + std::to_string(in.Left() + 1));
         return;
       }
-      e.name = in.Take(nameLength);
-      const std::string fixed = in.Take(dat::kRecordFixedSize - 1);
-      e.size = static_cast<int64_t>(LittleEndian(fixed, 0, 4));
-      e.offset = static_cast<int64_t>(LittleEndian(fixed, 4, 4));
-      e.flag = static_cast<uint8_t>(fixed[8]);
+      e.name.assign(nameLength, '\0');
+      in.ReadExact(e.name.data(), nameLength);
+      uint8_t bytes[dat::kRecordFieldsSize];
+      in.ReadExact(bytes, sizeof bytes);
+      const dat::RecordFields fields = dat::DecodeRecordFields(bytes);
+      e.size = fields.size;
+      e.offset = fields.offset;
+      e.flag = fields.flag;
       CheckEntry(e);
       report_.entries.push_back(std::move(e));
     }
@@ -193,7 +140,7 @@ class Inspector {
             run + " reach into the directory (from " + std::to_string(report_.dirOffset) + ")");
       valid = false;
     }
-    if (e.flag != 0 && e.flag != dat::kScrambledFlag)
+    if (e.flag != 0 && !dat::IsScrambled(e.flag))
       Entry(Severity::Warning, e,
             "the scrambled flag is " + std::to_string(e.flag) + ", taken as not scrambled");
     e.runInsideFile = valid;
@@ -234,7 +181,7 @@ class Inspector {
 
 }  // namespace
 
-bool ArchiveEntry::Scrambled() const { return flag == dat::kScrambledFlag; }
+bool ArchiveEntry::Scrambled() const { return dat::IsScrambled(flag); }
 
 bool ArchiveReport::HasErrors() const {
   return std::any_of(findings.begin(), findings.end(),
@@ -249,17 +196,7 @@ ArchiveReport InspectArchive(rtl::TStream& file) {
 
 void ReadEntryBytes(rtl::TStream& file, const ArchiveEntry& entry,
                     const std::function<void(const uint8_t* bytes, size_t count)>& sink) {
-  std::vector<uint8_t> chunk(
-      static_cast<size_t>(std::min<int64_t>(entry.size, dat::kCopyChunkSize)));
-  file.SetPosition(entry.offset);
-  for (int64_t left = entry.size; left > 0;) {
-    const int64_t n = std::min<int64_t>(left, dat::kCopyChunkSize);
-    file.ReadBuffer(chunk.data(), n);
-    if (entry.Scrambled())
-      std::for_each(chunk.begin(), chunk.begin() + n, [](uint8_t& b) { b ^= dat::kScrambleKey; });
-    sink(chunk.data(), static_cast<size_t>(n));
-    left -= n;
-  }
+  dat::CopyRun(file, entry.offset, entry.size, entry.Scrambled(), sink);
 }
 
 std::string Describe(const Finding& finding) {

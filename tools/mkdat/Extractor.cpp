@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "archive/DatFormat.h"
-#include "archive/DatPack.h"
+#include "archive/DatCodec.h"
 #include "rtl/Errors.h"
 #include "tools/mkdat/ArchiveInspector.h"
 #include "tools/mkdat/EntryNames.h"
@@ -27,12 +26,6 @@ std::vector<std::string> NativeParts(const std::string& ansiName) {
     }
   }
   return parts;
-}
-
-void CopyRun(rtl::TStream& archive, const ArchiveEntry& e, rtl::TStream& target) {
-  ReadEntryBytes(archive, e, [&target](const uint8_t* bytes, size_t count) {
-    target.WriteBuffer(bytes, static_cast<int64_t>(count));
-  });
 }
 
 }  // namespace
@@ -69,7 +62,7 @@ ExtractResult ExtractArchive(const std::string& archivePath, const std::string& 
     }
     try {
       std::unique_ptr<rtl::TStream> target = CreateFileBeneath(destDir, NativeParts(e.name));
-      CopyRun(*archive, e, *target);
+      dat::CopyRun(*archive, e.offset, e.size, e.Scrambled(), *target);
       ++result.written;
     } catch (const rtl::Exception& ex) {
       errors.push_back(label + ": " + ex.Message());
