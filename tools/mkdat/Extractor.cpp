@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "archive/DatFormat.h"
-#include "archive/DatPack.h"
 #include "rtl/Errors.h"
 #include "tools/mkdat/ArchiveInspector.h"
 #include "tools/mkdat/EntryNames.h"
