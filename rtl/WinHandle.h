@@ -1,4 +1,5 @@
-// Owns a Win32 kernel handle and closes it once.
+// The owners of the kernel's handles, one template for every kind: the handle is closed once,
+// however the scope ends. A failed open (nullptr or INVALID_HANDLE_VALUE, by kind) holds none.
 #pragma once
 
 #include <windows.h>
@@ -7,29 +8,38 @@
 
 namespace rtl {
 
-class TWinHandle {
+template <BOOL(WINAPI* Close)(HANDLE)>
+class TScopedHandle {
  public:
-  TWinHandle() = default;
-  explicit TWinHandle(HANDLE h) : h_(h) {}
-  TWinHandle(TWinHandle&& other) noexcept : h_(other.Release()) {}
-  TWinHandle& operator=(TWinHandle&& other) noexcept {
+  TScopedHandle() = default;
+  explicit TScopedHandle(HANDLE h) : h_(Held(h)) {}
+  TScopedHandle(TScopedHandle&& other) noexcept : h_(other.Release()) {}
+  TScopedHandle& operator=(TScopedHandle&& other) noexcept {
     if (this != &other) Reset(other.Release());
     return *this;
   }
-  TWinHandle(const TWinHandle&) = delete;
-  TWinHandle& operator=(const TWinHandle&) = delete;
-  ~TWinHandle() { Reset(); }
+  TScopedHandle(const TScopedHandle&) = delete;
+  TScopedHandle& operator=(const TScopedHandle&) = delete;
+  ~TScopedHandle() { Reset(); }
 
   HANDLE Get() const { return h_; }
-  explicit operator bool() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
-  HANDLE Release() { return std::exchange(h_, INVALID_HANDLE_VALUE); }
-  void Reset(HANDLE h = INVALID_HANDLE_VALUE) {
-    if (*this) CloseHandle(h_);
-    h_ = h;
+  explicit operator bool() const { return h_ != nullptr; }
+  // Gives the handle up to the caller (nullptr when none is held).
+  HANDLE Release() { return std::exchange(h_, nullptr); }
+  void Reset(HANDLE h = nullptr) {
+    if (h_) Close(h_);
+    h_ = Held(h);
   }
 
  private:
-  HANDLE h_ = INVALID_HANDLE_VALUE;
+  static HANDLE Held(HANDLE h) { return h == INVALID_HANDLE_VALUE ? nullptr : h; }
+
+  HANDLE h_ = nullptr;
 };
+
+// Files, processes, threads, events: CloseHandle.
+using TWinHandle = TScopedHandle<CloseHandle>;
+// A search of FindFirstFileA: FindClose.
+using TFindHandle = TScopedHandle<FindClose>;
 
 }  // namespace rtl
