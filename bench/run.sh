@@ -54,7 +54,6 @@ win="$root/build/bench-win32"
 native="$root/build/bench-native"
 results="$scratch/results.tsv"
 facts="$scratch/facts.tsv"
-display_number=${BENCH_DISPLAY:-96}  # an X display of its own; BENCH_DISPLAY=N for another
 startup_pairs=5
 
 [ -n "$setup_other" ] && doc="${doc:-$scratch/results-setup.md}"
@@ -82,13 +81,9 @@ mkdir -p "$scratch"
 exec 9>"$scratch/.lock"
 flock -n 9 || { echo "run.sh: another bench/run.sh is running (lock $scratch/.lock)" >&2; exit 1; }
 
-xvfb_pid=""
 cleanup() {
-  # Ends the desktop holder too: it is one of this prefix's processes.
-  if [ -x "$win/wine-run.sh" ] && [ -d "$win/wineprefix" ]; then
-    WINEPREFIX="$win/wineprefix" wineserver -k 2>/dev/null || true
-  fi
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  # The prefix's session (display, desktop, server) ends with the benchmark.
+  [ -d "$win/wine/shared" ] && bash "$root/scripts/wine-session.sh" stop "$win/wine/shared"
   if [ "$keep" = 0 ]; then
     rm -rf "$scratch/src" "$scratch/payload" "$scratch/out" "$scratch/pack"
   fi
@@ -101,7 +96,7 @@ if [ "$(id -u)" = 0 ]; then bash "$root/scripts/setup-machine.sh"; else sudo bas
 
 log "building Setup.exe and the bench programs (win32, release)"
 cmake -S "$root" --preset win32 -B "$win" >/dev/null
-cmake --build "$win" --target Setup bench_baseline bench_measure >/dev/null
+cmake --build "$win" --target Setup bench_baseline bench_measure desktop_keeper >/dev/null
 log "building mkdat (native, release)"
 cmake -S "$root" --preset native -B "$native" -DCMAKE_BUILD_TYPE=Release -DENABLE_SANITIZERS=OFF \
   -DENABLE_FUZZERS=OFF -DBUILD_TESTING=OFF >/dev/null
@@ -116,31 +111,15 @@ for program in "$setup_exe" "$measure_exe" "$baseline_exe" "$mkdat" "$wine_run";
   [ -e "$program" ] || fail "missing $program after the build"
 done
 
-# --- display and Wine -----------------------------------------------------------------
-export DISPLAY=":$display_number"
-if ! xdpyinfo >/dev/null 2>&1; then
-  Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-  xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start on $DISPLAY"
-fi
+# --- Wine -----------------------------------------------------------------------------
+# The build's emulator runs every program in its prefix's session, started on first use apart
+# from this script's pipes and lock: a display of its own, a prefix made from a template with
+# Managed=N (Xvfb runs no window manager, and Wine would wait 2 s for one each time a window
+# is hidden), and one server and desktop held for the whole run, so that no measured run pays
+# for starting them.
 log "preparing the Wine prefix"
-"$wine_run" "$baseline_exe" >/dev/null 2>&1 || true  # creates the prefix on first use
-# Xvfb runs no window manager, and Wine waits 2 s for one to acknowledge the hiding of every
-# managed top-level window, so each installer run would end 2 s late. Windows that Wine does
-# not hand to a window manager close at once.
-"$wine_run" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 ||
-  fail "cannot set up the Wine prefix"
-# One wineserver for the whole run, so no measurement pays for starting it: end the one
-# of the set-up (or of an earlier run), then start a persistent one.
-WINEPREFIX="$win/wineprefix" wineserver -k 2>/dev/null || true
-WINEPREFIX="$win/wineprefix" wineserver -w
-WINEPREFIX="$win/wineprefix" wineserver -p 9>&-
-# Wine ends the desktop and its services when the prefix's last program ends and starts them
-# again with the next one; a program that holds the desktop for the whole run spares every
-# measured run that start. It is kept apart from this script's pipes and from the lock.
-"$wine_run" "$measure_exe" hold </dev/null >/dev/null 2>&1 9>&- &
-sleep 2
+"$wine_run" "$baseline_exe" >/dev/null 2>&1 || true  # makes the prefix and starts its session
+[ -f "$win/wine/shared/.complete" ] || fail "cannot set up the Wine prefix"
 
 # --- payloads ---------------------------------------------------------------------------
 rm -rf "$scratch/src" "$scratch/payload" "$scratch/out" "$scratch/pack"

@@ -130,8 +130,13 @@ start_xvfb() {
 # The session's supervisor, detached from the caller: the display, then the desktop keeper; when
 # the keeper ends, waits for the runs still going (the lock) and ends the display.
 babysit() {
-  local prefix=$1 keeper=$2 state=$1.session
+  local prefix=$1 keeper=$2 state=$1.session fd
   exec </dev/null >/dev/null 2>&1
+  # Nothing the caller had open (a pipe, a lock) may live on in the session.
+  for fd in /proc/self/fd/*; do
+    fd=${fd##*/}
+    [ "$fd" -gt 2 ] 2>/dev/null && eval "exec $fd>&-"
+  done
   session_env
   export WINEPREFIX=$prefix
   local display xvfb

@@ -1,7 +1,6 @@
 // bench_measure startup SETUP.EXE [--timeout S]
 // bench_measure install SETUP.EXE --folder DIR [--timeout S]
 // bench_measure run EXE [ARG ...]
-// bench_measure hold
 // Times the installer from outside, as its user sees it:
 //   startup_seconds          process creation to the main window (class "TfrmMain") being visible;
 //   install_seconds          the Install click to the end of the process (install only);
@@ -9,10 +8,8 @@
 //   peak_working_set_bytes   the installer's peak working set over its whole life (in "startup"
 //                            sampled from the window being shown to the exit).
 // "startup" closes the window once it is shown; "run" starts any program with its
-// arguments (its output goes where this program's goes) and waits for it to end. "hold"
-// opens the desktop and stays until it is ended, so that under Wine the desktop and its
-// services live for a whole benchmark instead of being started again by every measured run. Prints key=value lines; exit code 0 when the
-// installer ended by itself with exit code 0.
+// arguments (its output goes where this program's goes) and waits for it to end. Prints
+// key=value lines; exit code 0 when the installer ended by itself with exit code 0.
 #include <windows.h>
 
 #include <cstdio>
@@ -161,16 +158,12 @@ int RunCommand(int argc, char** argv) {
 int main(int argc, char** argv) {
   try {
     if (argc >= 2 && std::string(argv[1]) == "run") return RunCommand(argc, argv);
-    if (argc == 2 && std::string(argv[1]) == "hold") {
-      GetDesktopWindow();
-      for (;;) Sleep(INFINITE);
-    }
     return Run(ParseOptions(argc, argv));
   } catch (const std::invalid_argument& error) {
     std::fprintf(stderr,
                  "bench_measure: %s\nusage: bench_measure startup SETUP.EXE [--timeout S]\n"
                  "       bench_measure install SETUP.EXE --folder DIR [--timeout S]\n"
-                 "       bench_measure run EXE [ARG ...]\n       bench_measure hold\n",
+                 "       bench_measure run EXE [ARG ...]\n",
                  error.what());
     return 2;
   } catch (const std::exception& error) {
