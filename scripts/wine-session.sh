@@ -135,7 +135,7 @@ babysit() {
   # Nothing the caller had open (a pipe, a lock) may live on in the session.
   for fd in /proc/self/fd/*; do
     fd=${fd##*/}
-    [ "$fd" -gt 2 ] 2>/dev/null && eval "exec $fd>&-"
+    [ "$fd" -gt 2 ] 2>/dev/null && [ "$fd" -lt 255 ] && eval "exec $fd>&-"
   done
   session_env
   export WINEPREFIX=$prefix
