@@ -16,7 +16,8 @@
 class TEntryName : public std::string_view {
  public:
   constexpr TEntryName() = default;
-  constexpr TEntryName(std::string_view bytes) : std::string_view(bytes) {}  // NOLINT: a view is a name
+  constexpr TEntryName(std::string_view bytes)
+      : std::string_view(bytes) {}                                      // NOLINT: a view is a name
   operator std::string() const { return std::string(data(), size()); }  // NOLINT: used as a text
 };
 

@@ -56,7 +56,8 @@ void StampOpenFile(const std::string& path) {
 // The kept directory, when it was read from this very file in its present state.
 std::unique_ptr<TEntryList> TakeKeptDirectory(const uint8_t* header) {
   std::unique_ptr<TEntryList> kept = std::move(gKept.entries);
-  if (kept && gOpenStamp.valid && gKept.path == DatPack.FileName && gKept.stamp == gOpenStamp.stamp &&
+  if (kept && gOpenStamp.valid && gKept.path == DatPack.FileName &&
+      gKept.stamp == gOpenStamp.stamp &&
       std::equal(header, header + dat::kHeaderSize, gKept.header)) {
     return kept;
   }

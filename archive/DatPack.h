@@ -29,11 +29,11 @@ class TEntryCount {
 // The state of the open archive.
 struct TDatPack {
   int64_t DirOffset = 0;
-  std::unique_ptr<rtl::TFileStream> Stream;     // none when closed
-  std::unique_ptr<TEntryList> Entries;          // none when closed; file order
-  const TEntryCount Count{Entries};             // 0 when closed
-  std::string FileName;                         // empty when closed
-  std::string BaseDir;                          // ends with a backslash; survives closing
+  std::unique_ptr<rtl::TFileStream> Stream;  // none when closed
+  std::unique_ptr<TEntryList> Entries;       // none when closed; file order
+  const TEntryCount Count{Entries};          // 0 when closed
+  std::string FileName;                      // empty when closed
+  std::string BaseDir;                       // ends with a backslash; survives closing
 };
 
 extern TDatPack DatPack;

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "rtl/StringList.h"
 #include "rtl/Streams.h"
+#include "rtl/StringList.h"
 
 // A memory stream holding the resource's bytes, positioned at 0; empty when not found.
 class TPack : public rtl::TMemoryStream {

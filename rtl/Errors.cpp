@@ -24,7 +24,9 @@ std::string FormatText(const std::string& pattern, long long arg) {
 void ThrowReadError() { throw EReadError(kStreamReadError); }
 void ThrowWriteError() { throw EWriteError(kStreamWriteError); }
 void ThrowOutOfMemory() { throw EOutOfMemory(kOutOfMemory); }
-void ThrowCreateError(const std::string& path) { throw EFCreateError(FormatText(kCannotCreateFile, path)); }
+void ThrowCreateError(const std::string& path) {
+  throw EFCreateError(FormatText(kCannotCreateFile, path));
+}
 void ThrowListIndexError(long long index) {
   throw EListError(FormatText(kListIndexOutOfBounds, index));
 }

@@ -28,7 +28,7 @@ bool ReadFileStamp(const std::string& path, FileStamp& stamp) {
 }
 
 int64_t FileClockNow() {
-  timespec now {};
+  timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   return FromTimespec(now);
 }

@@ -36,8 +36,7 @@ TFileStream::TFileStream(const std::string& path, FileMode mode, ShareMode /*sha
       throw EFOpenError(FormatText(kCannotOpenFile, path));
   } else {
     handle_->fd.Reset(::open(p.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (handle_->fd.Get() < 0 || !IsRegularFile(handle_->fd.Get()))
-      ThrowCreateError(path);
+    if (handle_->fd.Get() < 0 || !IsRegularFile(handle_->fd.Get())) ThrowCreateError(path);
   }
 }
 

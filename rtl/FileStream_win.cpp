@@ -33,8 +33,8 @@ DWORD ShareFlags(ShareMode share) {
 TFileStream::TFileStream(const std::string& path, FileMode mode, ShareMode share)
     : path_(path), handle_(std::make_unique<Handle>()), writing_(mode != FileMode::OpenRead) {
   if (mode == FileMode::OpenRead) {
-    handle_->h.Reset(CreateFileA(path.c_str(), GENERIC_READ, ShareFlags(share), nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+    handle_->h.Reset(CreateFileA(path.c_str(), GENERIC_READ, ShareFlags(share), nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle_->h) throw EFOpenError(FormatText(kCannotOpenFile, path));
   } else {
     // Windows refuses to replace a read-only, hidden or system file by CREATE_ALWAYS with
@@ -46,10 +46,9 @@ TFileStream::TFileStream(const std::string& path, FileMode mode, ShareMode share
     if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
         (existing & kProtected) != 0)
       ThrowCreateError(path);
-    handle_->h.Reset(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, ShareFlags(share), nullptr,
-                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!handle_->h)
-      ThrowCreateError(path);
+    handle_->h.Reset(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, ShareFlags(share),
+                                 nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle_->h) ThrowCreateError(path);
   }
 }
 

@@ -38,6 +38,9 @@ trap cleanup EXIT
 status=0
 step() { echo; echo "=== $* ($(date +%T))"; }
 
+step "source format (clang-format)"
+bash scripts/check-format.sh || status=1
+
 step "native build (ASan + UBSan)"
 cmake --preset native >/dev/null && cmake --build --preset native -j "$jobs" || exit 1
 step "Windows build (MinGW-w64 i686)"

@@ -9,9 +9,9 @@ namespace bench {
 
 struct ExitWatch {
   bool exited = false;
-  bool gaveUp = false;         // stillWorth said no before the exit
-  double seconds = 0;          // from the call to the exit being seen
-  SIZE_T peakWorkingSet = 0;   // the largest peak the system reported while the process ran
+  bool gaveUp = false;        // stillWorth said no before the exit
+  double seconds = 0;         // from the call to the exit being seen
+  SIZE_T peakWorkingSet = 0;  // the largest peak the system reported while the process ran
 };
 
 // Wine reports the memory of another process (PeakWorkingSetSize is the peak resident size

@@ -68,8 +68,10 @@ HWND WaitForMainWindow(const uidriver::Process& installer, double timeoutSeconds
   const bench::Stopwatch clock;
   for (;;) {
     if (HWND window = uidriver::FindTopLevel(installer.Id(), mainWindow)) return window;
-    if (!installer.Running()) throw std::runtime_error("the installer ended before showing its window");
-    if (clock.Seconds() > timeoutSeconds) throw std::runtime_error("no main window within the timeout");
+    if (!installer.Running())
+      throw std::runtime_error("the installer ended before showing its window");
+    if (clock.Seconds() > timeoutSeconds)
+      throw std::runtime_error("no main window within the timeout");
     Sleep(1);
   }
 }
@@ -80,7 +82,8 @@ void StartInstallation(HWND mainWindow, const std::string& folder) {
   const uidriver::MainWindow controls = uidriver::ReadMainWindow(mainWindow);
   if (!controls.Complete()) throw std::runtime_error("the main window lacks an expected control");
   if (!uidriver::SetText(controls.edDir, folder)) throw std::runtime_error("cannot set the folder");
-  if (!uidriver::SetChecked(controls.chGoDir, false)) throw std::runtime_error("cannot untick the check box");
+  if (!uidriver::SetChecked(controls.chGoDir, false))
+    throw std::runtime_error("cannot untick the check box");
   uidriver::Click(controls.butInstall);
 }
 
@@ -99,20 +102,24 @@ int Run(const Options& options) {
 
   if (options.mode == "startup") {
     uidriver::PostClose(mainWindow);
-    const bench::ExitWatch watch = bench::WaitForExitSamplingMemory(installer.Native(), options.timeoutSeconds);
+    const bench::ExitWatch watch =
+        bench::WaitForExitSamplingMemory(installer.Native(), options.timeoutSeconds);
     if (!watch.exited) throw std::runtime_error("the installer did not close");
-    std::printf("peak_working_set_bytes=%llu\n", static_cast<unsigned long long>(watch.peakWorkingSet));
+    std::printf("peak_working_set_bytes=%llu\n",
+                static_cast<unsigned long long>(watch.peakWorkingSet));
   } else {
     StartInstallation(mainWindow, options.folder);
     // The installer ends by itself after a run; a dialog means it reported a problem.
     const DWORD pid = installer.Id();
-    const bench::ExitWatch watch = bench::WaitForExitSamplingMemory(
-        installer.Native(), options.timeoutSeconds, [pid] { return uidriver::FindDialog(pid) == nullptr; });
+    const bench::ExitWatch watch =
+        bench::WaitForExitSamplingMemory(installer.Native(), options.timeoutSeconds,
+                                         [pid] { return uidriver::FindDialog(pid) == nullptr; });
     if (watch.gaveUp) throw std::runtime_error("the installer shows a dialog: " + DialogText(pid));
     if (!watch.exited) throw std::runtime_error("the installation did not end within the timeout");
     std::printf("install_seconds=%.6f\n", watch.seconds);
     std::printf("process_seconds=%.6f\n", sinceStart.Seconds());
-    std::printf("peak_working_set_bytes=%llu\n", static_cast<unsigned long long>(watch.peakWorkingSet));
+    std::printf("peak_working_set_bytes=%llu\n",
+                static_cast<unsigned long long>(watch.peakWorkingSet));
   }
   const DWORD exitCode = installer.WaitExit(0).value_or(~DWORD{0});
   std::printf("exit_code=%lu\n", exitCode);
@@ -138,7 +145,8 @@ int RunCommand(int argc, char** argv) {
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION info{};
   const bench::Stopwatch sinceStart;
-  if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
+  if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                      &startup, &info)) {
     throw std::runtime_error("cannot start " + commandLine);
   }
   const uidriver::Handle process(info.hProcess);

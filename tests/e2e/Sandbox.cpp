@@ -64,7 +64,8 @@ bool FolderExists(const std::string& path) {
 
 namespace {
 
-void CollectFiles(const std::string& folder, const std::string& prefix, std::vector<std::string>& out) {
+void CollectFiles(const std::string& folder, const std::string& prefix,
+                  std::vector<std::string>& out) {
   WIN32_FIND_DATAA found;
   const TFindHandle search(FindFirstFileA((folder + prefix + "*").c_str(), &found));
   if (!search) return;

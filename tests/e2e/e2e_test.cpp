@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <memory>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -75,8 +75,8 @@ enum class MainWindowWhileShown { Hidden, Any };
 
 // Waits for the process's next dialog, checks its caption, its one text and its icon (and
 // that the main window is not shown yet, when asked), then answers it with OK.
-void AnswerDialog(const Process& process, const std::string& caption, const std::string& text, Icon icon,
-                  MainWindowWhileShown main = MainWindowWhileShown::Any) {
+void AnswerDialog(const Process& process, const std::string& caption, const std::string& text,
+                  Icon icon, MainWindowWhileShown main = MainWindowWhileShown::Any) {
   HWND dialog = WaitForDialog(process);
   ASSERT_NE(dialog, nullptr) << "no dialog showing: " << text;
   const DialogInfo d = ReadDialog(dialog);
@@ -113,8 +113,11 @@ class InstallerTest : public ::testing::Test {
   }
   Process StartSetup() const { return Process::Launch(box_.AddSetup()); }
   // "{box}" in a scenario's paths stands for the sandbox folder.
-  std::string Expand(const std::string& path) const { return ReplaceAll(path, "{box}", box_.Dir()); }
-  static std::unique_ptr<ProgressRecorder> RecordProgress(const Process& setup, const MainWindow& w) {
+  std::string Expand(const std::string& path) const {
+    return ReplaceAll(path, "{box}", box_.Dir());
+  }
+  static std::unique_ptr<ProgressRecorder> RecordProgress(const Process& setup,
+                                                          const MainWindow& w) {
     return std::make_unique<ProgressRecorder>(setup, GetWindowThreadProcessId(w.window, nullptr),
                                               WinePath(E2E_PROGRESS_HOOK));
   }
@@ -146,9 +149,11 @@ std::vector<dat::MemoryEntry> TypicalGame() {
 }
 
 std::vector<dat::MemoryEntry> ManyFiles(int files) {
-  std::vector<dat::MemoryEntry> entries{{"options.setup.txt", OptionsText("Many", "{cur}target"), false}};
+  std::vector<dat::MemoryEntry> entries{
+      {"options.setup.txt", OptionsText("Many", "{cur}target"), false}};
   for (int i = 0; i < files; ++i) {
-    const std::string name = "data\\d" + std::to_string(i % 10) + "\\f" + std::to_string(i) + ".bin";
+    const std::string name =
+        "data\\d" + std::to_string(i % 10) + "\\f" + std::to_string(i) + ".bin";
     entries.push_back({name, name + AllByteValues(1 + i % 3), i % 2 == 0});
   }
   return entries;
@@ -158,7 +163,14 @@ std::vector<CompleteRun> CompleteRuns() {
   const bool untick = true, keepTicked = false, close = true, noClose = false;
   return {
       {"TypicalRun", TypicalGame(), kGameName, kProgramFilesGame, untick, noClose, {}, {}},
-      {"TypicalRunOpeningTheFolder", TypicalGame(), kGameName, kProgramFilesGame, keepTicked, noClose, {}, {}},
+      {"TypicalRunOpeningTheFolder",
+       TypicalGame(),
+       kGameName,
+       kProgramFilesGame,
+       keepTicked,
+       noClose,
+       {},
+       {}},
       {"UnsafeNamesAreSkipped",
        {{"options.setup.txt", OptionsText("Safe", "{cur}target"), false},
         {"first.txt", "first", false},
@@ -173,7 +185,14 @@ std::vector<CompleteRun> CompleteRuns() {
        noClose,
        {"..\\evil.txt", "C:\\e2e-evil.txt", "a\\..\\..\\escape.txt"},
        {"{box}evil.txt", "C:\\e2e-evil.txt", "{box}escape.txt", "{box}target\\a"}},
-      {"CloseRequestDuringTheRunWaitsForItsEnd", ManyFiles(300), "Many", "{box}target", untick, close, {}, {}},
+      {"CloseRequestDuringTheRunWaitsForItsEnd",
+       ManyFiles(300),
+       "Many",
+       "{box}target",
+       untick,
+       close,
+       {},
+       {}},
   };
 }
 
@@ -192,7 +211,8 @@ TEST_P(CompleteRunTest, WritesEverySafeEntryAndExitsWithZero) {
   EXPECT_EQ(TextOf(w.edDir), shown);
   // A fixed window with a system menu and a minimise button only.
   const LONG style = GetWindowLongA(w.window, GWL_STYLE);
-  EXPECT_EQ(style & (WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME), WS_SYSMENU | WS_MINIMIZEBOX);
+  EXPECT_EQ(style & (WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME),
+            WS_SYSMENU | WS_MINIMIZEBOX);
   EXPECT_EQ(ReadControl(w.chGoDir).checked, BST_CHECKED);
   if (c.untickGoDir) {
     ASSERT_TRUE(SetChecked(w.chGoDir, false));
@@ -239,7 +259,8 @@ INSTANTIATE_TEST_SUITE_P(Installer, CompleteRunTest, ::testing::ValuesIn(Complet
 #ifdef E2E_SAMPLE_ARCHIVE
 // The sample product as the build's mkdat packed it installs as exactly its source tree.
 TEST_F(InstallerTest, SamplePackedByMkdatInstallsAsItsSourceTree) {
-  ASSERT_TRUE(CopyFileA(WinePath(E2E_SAMPLE_ARCHIVE).c_str(), box_.Path("demo.dat").c_str(), FALSE));
+  ASSERT_TRUE(
+      CopyFileA(WinePath(E2E_SAMPLE_ARCHIVE).c_str(), box_.Path("demo.dat").c_str(), FALSE));
   const std::string source = WithBackslash(WinePath(E2E_SAMPLE_SOURCE));
   const std::string root = box_.Path("target\\");
 
@@ -276,7 +297,8 @@ TEST_F(InstallerTest, WithoutDataFileShowsMessageAndExitsWithOne) {
   HWND dialog = WaitForDialog(setup);
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(ReadDialog(dialog).buttons, std::vector<std::string>{"OK"});
-  ASSERT_NO_FATAL_FAILURE(AnswerDialog(setup, kAppTitle, kNoDataFile, Icon::None, MainWindowWhileShown::Hidden));
+  ASSERT_NO_FATAL_FAILURE(
+      AnswerDialog(setup, kAppTitle, kNoDataFile, Icon::None, MainWindowWhileShown::Hidden));
   EXPECT_EQ(setup.WaitExit(), std::optional<DWORD>(1));
 }
 
@@ -285,7 +307,8 @@ TEST_F(InstallerTest, BadSignatureIsReportedTwiceAndTheWindowShowsTheDesignCapti
   WriteBytes(box_.Path("game.dat"), "BMX" + std::string(40, '\0'));
   Process setup = StartSetup();
 
-  ASSERT_NO_FATAL_FAILURE(AnswerDialog(setup, kAppTitle, kBadSignature, Icon::None, MainWindowWhileShown::Hidden));
+  ASSERT_NO_FATAL_FAILURE(
+      AnswerDialog(setup, kAppTitle, kBadSignature, Icon::None, MainWindowWhileShown::Hidden));
   // The general error report of the failed open, with the dot added.
   ASSERT_NO_FATAL_FAILURE(AnswerDialog(setup, kAppTitle, kArchiveInitFailed, Icon::Shown));
 
@@ -301,7 +324,8 @@ TEST_F(InstallerTest, BadSignatureIsReportedTwiceAndTheWindowShowsTheDesignCapti
 // Failures of the run itself.
 
 TEST_F(InstallerTest, FolderThatCannotBeCreatedGivesTheWarningAndChangesNothing) {
-  WriteData({{"options.setup.txt", OptionsText(kGameName, "{cur}target"), false}, {"a.txt", "a", false}});
+  WriteData(
+      {{"options.setup.txt", OptionsText(kGameName, "{cur}target"), false}, {"a.txt", "a", false}});
   WriteBytes(box_.Path("file.txt"), "a plain file");
   Process setup = StartSetup();
   const MainWindow w = WaitForMainWindow(setup);

@@ -17,8 +17,10 @@ void Check(bool condition) {
 std::vector<std::string> SplitAtNul(const uint8_t* data, size_t size) {
   std::vector<std::string> parts(1);
   for (size_t i = 0; i < size; ++i) {
-    if (data[i] == 0 && parts.size() < 6) parts.emplace_back();
-    else parts.back().push_back(static_cast<char>(data[i]));
+    if (data[i] == 0 && parts.size() < 6)
+      parts.emplace_back();
+    else
+      parts.back().push_back(static_cast<char>(data[i]));
   }
   parts.resize(6);
   return parts;
@@ -45,8 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::pair<const char*, std::string> rows[] = {
       {"{win}", values.WindowsDir}, {"{temp}", values.TempDir},     {"{cur}", values.ExeDir},
       {"{sys}", values.SystemDir},  {"{name}", values.DisplayName}, {"{pfile}", programFiles}};
-  for (const auto& [macro, value] : rows)
-    expected = ReplaceAll(expected, macro, value);
+  for (const auto& [macro, value] : rows) expected = ReplaceAll(expected, macro, value);
   if (expected.empty()) expected = values.ExeDir;
   Check(result == expected);
   if (parts[0].find('{') == std::string::npos && !parts[0].empty()) Check(result == parts[0]);

@@ -41,11 +41,15 @@ void CheckReport(const mkdat::ArchiveReport& report, size_t size) {
     Check(e.recordOffset == next);
     next += kRecordFixedSize + static_cast<int64_t>(e.name.size());
     Check(e.name.size() <= 255);
-    if (e.runInsideFile) Check(e.size < kTwoGiB && e.offset < kTwoGiB && e.offset + e.size <= report.fileSize);
-    else Check(report.HasErrors());
+    if (e.runInsideFile)
+      Check(e.size < kTwoGiB && e.offset < kTwoGiB && e.offset + e.size <= report.fileSize);
+    else
+      Check(report.HasErrors());
   }
-  if (report.directoryRead) Check(next == report.fileSize);
-  else Check(report.HasErrors() || report.fileSize == 0);
+  if (report.directoryRead)
+    Check(next == report.fileSize);
+  else
+    Check(report.HasErrors() || report.fileSize == 0);
   for (const mkdat::Finding& f : report.findings) {
     Check(!f.text.empty() && !mkdat::Describe(f).empty());
     Check(f.entryIndex < static_cast<int>(report.entries.size()) + 1);
@@ -63,14 +67,16 @@ void CompareWithInstaller(const mkdat::ArchiveReport& report, const uint8_t* dat
   } catch (const rtl::Exception&) {
   }
   const uint64_t dir = DirOffsetField(data, size);
-  const bool plainHeader = size > 0 && dir >= static_cast<uint64_t>(kHeaderSize) && dir < static_cast<uint64_t>(kTwoGiB);
+  const bool plainHeader =
+      size > 0 && dir >= static_cast<uint64_t>(kHeaderSize) && dir < static_cast<uint64_t>(kTwoGiB);
   if (report.directoryRead && size > 0) {
     Check(opened && DatPack.Count == static_cast<int32_t>(report.entries.size()));
     for (int i = 0; i < DatPack.Count; ++i) {
       const TData& d = EntryAt(i);
       const mkdat::ArchiveEntry& e = report.entries[static_cast<size_t>(i)];
       Check(d.Name == e.name && static_cast<uint32_t>(d.Size) == static_cast<uint64_t>(e.size) &&
-            static_cast<uint32_t>(d.Offset) == static_cast<uint64_t>(e.offset) && d.Scrambled == e.flag);
+            static_cast<uint32_t>(d.Offset) == static_cast<uint64_t>(e.offset) &&
+            d.Scrambled == e.flag);
     }
   } else if (opened && plainHeader) {
     Check(false);

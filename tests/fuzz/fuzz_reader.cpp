@@ -47,8 +47,10 @@ void ExtractAll(const uint8_t* data, size_t size) {
       continue;
     }
     // What extracts lies between the header and the directory: nothing is made up.
-    const int64_t dirStart = static_cast<int32_t>(static_cast<uint32_t>(DatPack.DirOffset & 0xFFFFFFFF));
-    if (entry.Size > 0 && (entry.Offset < 15 || int64_t{entry.Offset} + entry.Size > dirStart)) std::abort();
+    const int64_t dirStart =
+        static_cast<int32_t>(static_cast<uint32_t>(DatPack.DirOffset & 0xFFFFFFFF));
+    if (entry.Size > 0 && (entry.Offset < 15 || int64_t{entry.Offset} + entry.Size > dirStart))
+      std::abort();
     if (entry.Size > 0 && int64_t{entry.Offset} + entry.Size > static_cast<int64_t>(size))
       std::abort();
     const std::string expected = entry.Size == 0 ? std::string() : Expected(data, entry);

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 int main() {
-  HWND window = CreateWindowExA(0, "STATIC", "pipe probe", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                                GetModuleHandleA(nullptr), nullptr);
+  HWND window = CreateWindowExA(0, "STATIC", "pipe probe", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                                nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   if (!window) return 1;
   ShowWindow(window, SW_SHOW);
   DestroyWindow(window);

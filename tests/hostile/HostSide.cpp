@@ -15,12 +15,13 @@ std::string HostPath(const std::string& windowsPath) {
   // Wine's own export; it allocates the result on the process heap.
   using UnixNameFn = char*(CDECL*)(const WCHAR*);
   HMODULE kernel = GetModuleHandleA("kernel32.dll");
-  auto unixName = kernel ? reinterpret_cast<UnixNameFn>(
-                               reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_unix_file_name")))
+  auto unixName = kernel ? reinterpret_cast<UnixNameFn>(reinterpret_cast<void*>(
+                               GetProcAddress(kernel, "wine_get_unix_file_name")))
                          : nullptr;
   if (!unixName) return std::string();
   std::vector<WCHAR> wide(windowsPath.size() + 1);
-  MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
+  MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, wide.data(),
+                      static_cast<int>(wide.size()));
   char* name = unixName(wide.data());
   if (!name) return std::string();
   std::string result = name;
@@ -32,8 +33,8 @@ bool RunHostCommand(const std::string& commandLine, const std::function<bool()>&
   // The host program gets the null device for its standard handles: given the test's own,
   // it leaves them unusable for the test's later output.
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE null = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                            OPEN_EXISTING, 0, nullptr);
+  HANDLE null = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            &inherit, OPEN_EXISTING, 0, nullptr);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -41,8 +42,8 @@ bool RunHostCommand(const std::string& commandLine, const std::function<bool()>&
   PROCESS_INFORMATION info{};
   std::vector<char> line(commandLine.begin(), commandLine.end());
   line.push_back('\0');
-  const BOOL started =
-      CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info);
+  const BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                      nullptr, &startup, &info);
   if (null != INVALID_HANDLE_VALUE) CloseHandle(null);
   if (!started) return false;
   // For a host program Wine returns no process handle and leaves garbage in the thread

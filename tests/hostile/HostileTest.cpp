@@ -65,7 +65,9 @@ std::set<std::string> ListTree(const std::string& folder) {
 
 HostileTest::HostileTest() : box_(CurrentTestName()) {}
 
-void HostileTest::WriteArchive(const std::string& bytes) const { e2e::WriteBytes(ArchivePath(), bytes); }
+void HostileTest::WriteArchive(const std::string& bytes) const {
+  e2e::WriteBytes(ArchivePath(), bytes);
+}
 
 Process HostileTest::StartSetup() {
   const std::string setup = box_.AddSetup();
@@ -73,9 +75,9 @@ Process HostileTest::StartSetup() {
   return Process::Launch(setup);
 }
 
-std::optional<RunningSetup> HostileTest::StartAndPrepare(const std::string& folder,
-                                                         const std::vector<ExpectedDialog>& startupDialogs,
-                                                         DWORD windowTimeoutMs) {
+std::optional<RunningSetup> HostileTest::StartAndPrepare(
+    const std::string& folder, const std::vector<ExpectedDialog>& startupDialogs,
+    DWORD windowTimeoutMs) {
   RunningSetup run{StartSetup(), {}, nullptr};
   AnswerDialogs(run.process, startupDialogs);
   if (::testing::Test::HasFatalFailure()) return std::nullopt;
@@ -86,12 +88,14 @@ std::optional<RunningSetup> HostileTest::StartAndPrepare(const std::string& fold
     EXPECT_TRUE(SetText(run.window.edDir, folder));
   }
   EXPECT_TRUE(SetChecked(run.window.chGoDir, false));
-  run.progress = std::make_unique<ProgressRecorder>(run.process, GetWindowThreadProcessId(run.window.window, nullptr),
-                                                    e2e::WinePath(HOSTILE_PROGRESS_HOOK));
+  run.progress = std::make_unique<ProgressRecorder>(
+      run.process, GetWindowThreadProcessId(run.window.window, nullptr),
+      e2e::WinePath(HOSTILE_PROGRESS_HOOK));
   return run;
 }
 
-void HostileTest::AnswerDialogs(const Process& process, const std::vector<ExpectedDialog>& dialogs) {
+void HostileTest::AnswerDialogs(const Process& process,
+                                const std::vector<ExpectedDialog>& dialogs) {
   for (const ExpectedDialog& expected : dialogs) {
     HWND dialog = WaitForDialog(process);
     ASSERT_NE(dialog, nullptr) << "no dialog showing: " << expected.text;

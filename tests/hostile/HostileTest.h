@@ -49,12 +49,13 @@ class HostileTest : public ::testing::Test {
   uidriver::Process StartSetup();
   // StartSetup, then waits for the window (answering the start-up dialogs first), puts
   // folder into the folder field (unless empty), clears chGoDir and starts recording.
-  std::optional<RunningSetup> StartAndPrepare(const std::string& folder,
-                                              const std::vector<ExpectedDialog>& startupDialogs = {},
-                                              DWORD windowTimeoutMs = uidriver::kDefaultTimeoutMs);
+  std::optional<RunningSetup> StartAndPrepare(
+      const std::string& folder, const std::vector<ExpectedDialog>& startupDialogs = {},
+      DWORD windowTimeoutMs = uidriver::kDefaultTimeoutMs);
 
   // Answers the process's next dialogs in order, each checked on caption, text and icon.
-  static void AnswerDialogs(const uidriver::Process& process, const std::vector<ExpectedDialog>& dialogs);
+  static void AnswerDialogs(const uidriver::Process& process,
+                            const std::vector<ExpectedDialog>& dialogs);
   // Checks the run stopped on an error: the window still open, its four controls disabled,
   // the check box not.
   static void ExpectStoppedWithControlsDisabled(const uidriver::MainWindow& w);

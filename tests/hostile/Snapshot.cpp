@@ -22,9 +22,11 @@ void Walk(const std::string& folder, bool recursive, Snapshot& out) {
     const std::string path = folder + name;
     // A folder's own write time changes with every entry added below it, which the listing
     // of its children already shows; folders are compared by existence only.
-    FileState state{isFolder, isFolder ? 0 : Join(found.nFileSizeHigh, found.nFileSizeLow),
-                    isFolder ? 0 : Join(found.ftLastWriteTime.dwHighDateTime, found.ftLastWriteTime.dwLowDateTime),
-                    found.dwFileAttributes};
+    FileState state{
+        isFolder, isFolder ? 0 : Join(found.nFileSizeHigh, found.nFileSizeLow),
+        isFolder ? 0
+                 : Join(found.ftLastWriteTime.dwHighDateTime, found.ftLastWriteTime.dwLowDateTime),
+        found.dwFileAttributes};
     out[UpperCase(isFolder ? path + "\\" : path)] = state;
     if (isFolder && recursive && !isLink) Walk(path + "\\", true, out);
   } while (FindNextFileA(search.Get(), &found));
@@ -59,8 +61,10 @@ std::vector<std::string> ChangesOutside(const Snapshot& before, const Snapshot& 
   };
   for (const auto& [path, state] : after) {
     const auto was = before.find(path);
-    if (was == before.end()) report(path, "added");
-    else if (was->second != state) report(path, "changed");
+    if (was == before.end())
+      report(path, "added");
+    else if (was->second != state)
+      report(path, "changed");
   }
   for (const auto& [path, state] : before) {
     if (after.find(path) == after.end()) report(path, "removed");

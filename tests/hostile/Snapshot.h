@@ -18,7 +18,8 @@ struct FileState {
   uint64_t writeTime = 0;
   DWORD attributes = 0;
   bool operator==(const FileState& o) const {
-    return folder == o.folder && size == o.size && writeTime == o.writeTime && attributes == o.attributes;
+    return folder == o.folder && size == o.size && writeTime == o.writeTime &&
+           attributes == o.attributes;
   }
   bool operator!=(const FileState& o) const { return !(*this == o); }
 };
@@ -34,8 +35,9 @@ struct SnapshotRoot {
 Snapshot TakeSnapshot(const std::vector<SnapshotRoot>& roots);
 
 // Every path that appeared, went or changed, except those under one of the allowed folders
-// (the install folder). Folder prefixes end with a backslash and are compared without regard to letter case. Folders count by
-// existence and attributes: their write time moves with every child, which is listed itself.
+// (the install folder). Folder prefixes end with a backslash and are compared without regard to
+// letter case. Folders count by existence and attributes: their write time moves with every child,
+// which is listed itself.
 std::vector<std::string> ChangesOutside(const Snapshot& before, const Snapshot& after,
                                         const std::vector<std::string>& allowed);
 

@@ -33,9 +33,10 @@ TEST(SnapshotTest, ReportsEveryChangeOutsideTheAllowedFolderOnly) {
 
   const std::string dir = UpperCase(box.Dir());
   // The allowed folder is named in another letter case: the file system ignores case.
-  EXPECT_EQ(ChangesOutside(before, after, {box.Path("ALLOWED\\")}),
-            (std::vector<std::string>{"changed " + dir + "GROWS.TXT", "changed " + dir + "HIDDEN.TXT",
-                                      "added " + dir + "NEW.TXT", "removed " + dir + "GONE\\"}));
+  EXPECT_EQ(
+      ChangesOutside(before, after, {box.Path("ALLOWED\\")}),
+      (std::vector<std::string>{"changed " + dir + "GROWS.TXT", "changed " + dir + "HIDDEN.TXT",
+                                "added " + dir + "NEW.TXT", "removed " + dir + "GONE\\"}));
   EXPECT_TRUE(ChangesOutside(before, before, {}).empty());
 }
 

@@ -1,7 +1,8 @@
 // Planted libraries: decoys named version.dll, uxtheme.dll and dwmapi.dll beside Setup.exe
-// must not run: no marker, and none loaded after the program started. Wine prefers its own builtin libraries for these names, which would
-// make the test pass whatever Setup.exe does, so the run asks Wine to prefer native ones
-// (WINEDLLOVERRIDES=...=n,b): then only the program's library search keeps them out.
+// must not run: no marker, and none loaded after the program started. Wine prefers its own builtin
+// libraries for these names, which would make the test pass whatever Setup.exe does, so the run
+// asks Wine to prefer native ones (WINEDLLOVERRIDES=...=n,b): then only the program's library
+// search keeps them out.
 #include <gtest/gtest.h>
 #include <windows.h>
 // After windows.h.
@@ -54,7 +55,8 @@ class ScopedEnvironment {
 std::vector<std::string> ModulePaths(HANDLE process) {
   std::vector<HMODULE> modules(1024);
   DWORD needed = 0;
-  if (!EnumProcessModules(process, modules.data(), static_cast<DWORD>(modules.size() * sizeof(HMODULE)), &needed))
+  if (!EnumProcessModules(process, modules.data(),
+                          static_cast<DWORD>(modules.size() * sizeof(HMODULE)), &needed))
     return {};
   modules.resize(std::min<size_t>(modules.size(), needed / sizeof(HMODULE)));
   std::vector<std::string> paths;
@@ -81,7 +83,8 @@ class DllPlantingTest : public HostileTest {
 TEST_F(DllPlantingTest, DecoyLeavesItsMarkerWhenLoaded) {
   for (const std::string& name : kDecoys) {
     const std::string probe = box_.Path("probe-" + name);
-    ASSERT_TRUE(CopyFileA(e2e::WinePath(std::string(HOSTILE_DECOY_DIR) + "/" + name).c_str(), probe.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(e2e::WinePath(std::string(HOSTILE_DECOY_DIR) + "/" + name).c_str(),
+                          probe.c_str(), FALSE));
     HMODULE decoy = LoadLibraryA(probe.c_str());
     ASSERT_NE(decoy, nullptr) << name;
     FreeLibrary(decoy);
@@ -91,9 +94,11 @@ TEST_F(DllPlantingTest, DecoyLeavesItsMarkerWhenLoaded) {
 
 TEST_F(DllPlantingTest, DecoysBesideSetupAreNotLoadedThroughAWholeRun) {
   ASSERT_NO_FATAL_FAILURE(PlantDecoys());
-  WriteArchive(dat::BuildArchive({{"options.setup.txt", OptionsText("Planted", "{cur}target"), false},
-                                  {"a.txt", "a", false}}));
-  const ScopedEnvironment overrides("WINEDLLOVERRIDES", "mscoree,mshtml=;version,uxtheme,dwmapi=n,b");
+  WriteArchive(
+      dat::BuildArchive({{"options.setup.txt", OptionsText("Planted", "{cur}target"), false},
+                         {"a.txt", "a", false}}));
+  const ScopedEnvironment overrides("WINEDLLOVERRIDES",
+                                    "mscoree,mshtml=;version,uxtheme,dwmapi=n,b");
   auto run = StartAndPrepare("");
   ASSERT_TRUE(run);
   const std::vector<std::string> modules = ModulePaths(run->process.Native());
@@ -108,7 +113,8 @@ TEST_F(DllPlantingTest, DecoysBesideSetupAreNotLoadedThroughAWholeRun) {
     if (path.compare(0, sandbox.size(), sandbox) != 0 || path == sandbox + "SETUP.EXE") continue;
     const std::string name = path.substr(sandbox.size());
     plantedLoaded += name + " ";
-    EXPECT_NE(std::find(kLoadedBeforeTheEntryPointByWine.begin(), kLoadedBeforeTheEntryPointByWine.end(), name),
+    EXPECT_NE(std::find(kLoadedBeforeTheEntryPointByWine.begin(),
+                        kLoadedBeforeTheEntryPointByWine.end(), name),
               kLoadedBeforeTheEntryPointByWine.end())
         << path;
   }

@@ -74,7 +74,8 @@ TEST_P(HostileNameTest, IsWrittenNowhereWhileTheSafeEntriesAreWritten) {
 
   const std::string root = InstallFolder() + "\\";
   for (const auto& e : SafeEntries()) EXPECT_EQ(e2e::ReadBytes(root + e.name), e.bytes) << e.name;
-  EXPECT_EQ(ListTree(root), (std::set<std::string>{"options.setup.txt", "before.txt", "after\\", "after\\after.txt"}));
+  EXPECT_EQ(ListTree(root), (std::set<std::string>{"options.setup.txt", "before.txt", "after\\",
+                                                   "after\\after.txt"}));
   EXPECT_EQ(run->progress->Positions(), ZeroThenOneToCountThenZero(4));
   ExpectNothingChangedOutside({root});
 }
@@ -94,7 +95,8 @@ TEST_F(EmptyNameTest, StopsTheRunWithCannotCreateFileOfTheFolder) {
   ASSERT_TRUE(run);
   Click(run->window.butInstall);
   const std::string root = InstallFolder() + "\\";
-  ASSERT_NO_FATAL_FAILURE(AnswerDialogs(run->process, {{kTitle, "Cannot create file " + root + ".", true}}));
+  ASSERT_NO_FATAL_FAILURE(
+      AnswerDialogs(run->process, {{kTitle, "Cannot create file " + root + ".", true}}));
   ExpectStoppedWithControlsDisabled(run->window);
   EXPECT_EQ(run->progress->Positions(), (std::vector<LONG>{0, 1, 2}));
   PostClose(run->window.window);

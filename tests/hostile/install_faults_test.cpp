@@ -28,7 +28,8 @@ std::string Payload(size_t size) {
 }
 
 bool Writable(const std::string& path) {
-  Handle h(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  Handle h(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr));
   return static_cast<bool>(h);
 }
 
@@ -47,7 +48,9 @@ void PrintTo(const BlockedTarget& c, std::ostream* os) { *os << c.label; }
 class BlockedTargetTest : public HostileTest, public ::testing::WithParamInterface<BlockedTarget> {
  protected:
   ~BlockedTargetTest() override {
-    if (immutable_) RunHostCommand("/usr/bin/chattr -i " + HostPath(target_), [this] { return Writable(target_); });
+    if (immutable_)
+      RunHostCommand("/usr/bin/chattr -i " + HostPath(target_),
+                     [this] { return Writable(target_); });
   }
   // Puts the blocker in place; false (with the reason) when the system cannot make it.
   bool Block(Blocker blocker) {
@@ -55,10 +58,12 @@ class BlockedTargetTest : public HostileTest, public ::testing::WithParamInterfa
     e2e::WriteBytes(target_, "old");
     switch (blocker) {
       case Blocker::HeldOpen:
-        held_ = Handle(CreateFileA(target_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        held_ = Handle(
+            CreateFileA(target_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         return static_cast<bool>(held_);
       case Blocker::Immutable:
-        immutable_ = RunHostCommand("/usr/bin/chattr +i " + HostPath(target_), [this] { return !Writable(target_); });
+        immutable_ = RunHostCommand("/usr/bin/chattr +i " + HostPath(target_),
+                                    [this] { return !Writable(target_); });
         return immutable_;
       case Blocker::ReadOnly:
         return SetFileAttributesA(target_.c_str(), FILE_ATTRIBUTE_READONLY) != 0;
@@ -81,19 +86,22 @@ class BlockedTargetTest : public HostileTest, public ::testing::WithParamInterfa
 // would replace it); the others the system refuses. Either way the run stops at it.
 TEST_P(BlockedTargetTest, StopsWithCannotCreateFile) {
   const BlockedTarget& c = GetParam();
-  WriteArchive(dat::BuildArchive({{"options.setup.txt", OptionsText("Blocked", "{cur}target"), false},
-                                  {"first.txt", "first", false},
-                                  {"bin\\game.exe", Payload(3000), true},
-                                  {"after.txt", "after", false}}));
+  WriteArchive(
+      dat::BuildArchive({{"options.setup.txt", OptionsText("Blocked", "{cur}target"), false},
+                         {"first.txt", "first", false},
+                         {"bin\\game.exe", Payload(3000), true},
+                         {"after.txt", "after", false}}));
   ASSERT_TRUE(CreateDirectoryA(InstallFolder().c_str(), nullptr));
   ASSERT_TRUE(CreateDirectoryA(box_.Path("target\\bin").c_str(), nullptr));
-  if (!Block(c.blocker)) GTEST_SKIP() << "the blocker cannot be made here (chattr +i needs CAP_LINUX_IMMUTABLE)";
+  if (!Block(c.blocker))
+    GTEST_SKIP() << "the blocker cannot be made here (chattr +i needs CAP_LINUX_IMMUTABLE)";
 
   auto run = StartAndPrepare("");
   ASSERT_TRUE(run);
   Click(run->window.butInstall);
   const std::string root = InstallFolder() + "\\";
-  ASSERT_NO_FATAL_FAILURE(AnswerDialogs(run->process, {{kTitle, "Cannot create file " + target_ + ".", true}}));
+  ASSERT_NO_FATAL_FAILURE(
+      AnswerDialogs(run->process, {{kTitle, "Cannot create file " + target_ + ".", true}}));
   ExpectStoppedWithControlsDisabled(run->window);
   EXPECT_EQ(run->progress->Positions(), (std::vector<LONG>{0, 1, 2}));
   PostClose(run->window.window);
@@ -109,7 +117,8 @@ TEST_P(BlockedTargetTest, StopsWithCannotCreateFile) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, BlockedTargetTest,
                          ::testing::Values(BlockedTarget{"FolderOfTheSameName", Blocker::Folder},
-                                           BlockedTarget{"HeldOpenWithoutSharing", Blocker::HeldOpen},
+                                           BlockedTarget{"HeldOpenWithoutSharing",
+                                                         Blocker::HeldOpen},
                                            BlockedTarget{"ImmutableOnTheHost", Blocker::Immutable},
                                            BlockedTarget{"ReadOnlyAttribute", Blocker::ReadOnly},
                                            BlockedTarget{"HiddenAttribute", Blocker::Hidden},
@@ -125,7 +134,8 @@ class DiskFullTest : public HostileTest {
   // for a moment after the installer ended, and a busy mount left behind would break the next
   // run in this prefix. The file system goes once nothing holds it.
   ~DiskFullTest() override {
-    if (mounted_) RunHostCommand("/bin/umount -l " + HostPath(mountPoint_), [this] { return !IsSmallDisk(); });
+    if (mounted_)
+      RunHostCommand("/bin/umount -l " + HostPath(mountPoint_), [this] { return !IsSmallDisk(); });
   }
   bool IsSmallDisk() const {
     ULARGE_INTEGER total{};
@@ -135,8 +145,8 @@ class DiskFullTest : public HostileTest {
   bool MountSmallDisk() {
     if (!CreateDirectoryA(mountPoint_.c_str(), nullptr)) return false;
     const std::string host = HostPath(mountPoint_);
-    mounted_ = !host.empty() &&
-               RunHostCommand("/bin/mount -t tmpfs -o size=1m tmpfs " + host, [this] { return IsSmallDisk(); });
+    mounted_ = !host.empty() && RunHostCommand("/bin/mount -t tmpfs -o size=1m tmpfs " + host,
+                                               [this] { return IsSmallDisk(); });
     return mounted_;
   }
 
@@ -147,10 +157,11 @@ class DiskFullTest : public HostileTest {
 TEST_F(DiskFullTest, StopsWithStreamWriteErrorAndLeavesThePartialFile) {
   if (!MountSmallDisk()) GTEST_SKIP() << "mounting a tmpfs is not permitted here (needs root)";
   const std::string big = Payload(2 * 1024 * 1024);
-  WriteArchive(dat::BuildArchive({{"options.setup.txt", OptionsText("Full", "{cur}small\\target"), false},
-                                  {"first.txt", "first", false},
-                                  {"big.bin", big, false},
-                                  {"after.txt", "after", false}}));
+  WriteArchive(
+      dat::BuildArchive({{"options.setup.txt", OptionsText("Full", "{cur}small\\target"), false},
+                         {"first.txt", "first", false},
+                         {"big.bin", big, false},
+                         {"after.txt", "after", false}}));
   auto run = StartAndPrepare("");
   ASSERT_TRUE(run);
   Click(run->window.butInstall);
@@ -183,12 +194,13 @@ struct ArchiveChange {
 
 void PrintTo(const ArchiveChange& c, std::ostream* os) { *os << c.label; }
 
-class ArchiveChangeTest : public HostileTest, public ::testing::WithParamInterface<ArchiveChange> {};
+class ArchiveChangeTest : public HostileTest,
+                          public ::testing::WithParamInterface<ArchiveChange> {};
 
 TEST_P(ArchiveChangeTest, StopsTheRunWithTheErrorReportAndWritesNothing) {
   const ArchiveChange& c = GetParam();
-  const std::string archive = dat::BuildArchive({{"options.setup.txt", OptionsText("Moving", "{cur}target"), false},
-                                                 {"a.txt", "a", false}});
+  const std::string archive = dat::BuildArchive(
+      {{"options.setup.txt", OptionsText("Moving", "{cur}target"), false}, {"a.txt", "a", false}});
   WriteArchive(archive);
   auto run = StartAndPrepare("");
   ASSERT_TRUE(run);
@@ -196,7 +208,8 @@ TEST_P(ArchiveChangeTest, StopsTheRunWithTheErrorReportAndWritesNothing) {
   Handle lock;
   switch (c.change) {
     case Change::LockedExclusively:
-      lock = Handle(CreateFileA(ArchivePath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+      lock = Handle(
+          CreateFileA(ArchivePath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
       ASSERT_TRUE(lock);
       break;
     case Change::Truncated:
@@ -215,7 +228,8 @@ TEST_P(ArchiveChangeTest, StopsTheRunWithTheErrorReportAndWritesNothing) {
   Click(run->window.butInstall);
   std::vector<ExpectedDialog> dialogs = c.dialogs;
   for (ExpectedDialog& d : dialogs) {
-    if (const size_t at = d.text.find("{dat}"); at != std::string::npos) d.text.replace(at, 5, ArchivePath());
+    if (const size_t at = d.text.find("{dat}"); at != std::string::npos)
+      d.text.replace(at, 5, ArchivePath());
   }
   ASSERT_NO_FATAL_FAILURE(AnswerDialogs(run->process, dialogs));
   ExpectStoppedWithControlsDisabled(run->window);
@@ -229,13 +243,17 @@ TEST_P(ArchiveChangeTest, StopsTheRunWithTheErrorReportAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, ArchiveChangeTest,
     ::testing::Values(
-        ArchiveChange{"LockedExclusively", Change::LockedExclusively, {{kTitle, kArchiveInitFailed, true}}},
+        ArchiveChange{
+            "LockedExclusively", Change::LockedExclusively, {{kTitle, kArchiveInitFailed, true}}},
         ArchiveChange{"Truncated", Change::Truncated, {{kTitle, kArchiveInitFailed, true}}},
-        ArchiveChange{"BadSignature", Change::BadSignature, {{kTitle, kBadSignature, false}, {kTitle, kArchiveInitFailed, true}}},
+        ArchiveChange{"BadSignature",
+                      Change::BadSignature,
+                      {{kTitle, kBadSignature, false}, {kTitle, kArchiveInitFailed, true}}},
         ArchiveChange{"Deleted", Change::Deleted, {{kTitle, "Cannot open file {dat}.", true}}},
         // An empty file is a valid archive without entries; one that had entries at start-up
         // and has none now was broken since, and is reported as such.
-        ArchiveChange{"TruncatedToZero", Change::TruncatedToZero, {{kTitle, kArchiveInitFailed, true}}}),
+        ArchiveChange{
+            "TruncatedToZero", Change::TruncatedToZero, {{kTitle, kArchiveInitFailed, true}}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

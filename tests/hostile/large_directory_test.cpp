@@ -26,7 +26,8 @@ constexpr SIZE_T kMemoryBoundBytes = 512u * 1024 * 1024;
 
 std::string MillionRecords() {
   const std::string options = OptionsText("Million", "{cur}target");
-  std::string records = dat::EncodeRecord("options.setup.txt", static_cast<int64_t>(options.size()), 15, 0);
+  std::string records =
+      dat::EncodeRecord("options.setup.txt", static_cast<int64_t>(options.size()), 15, 0);
   records.reserve(static_cast<size_t>(kRecords) * 17);
   char name[16];
   for (int i = 1; i < kRecords; ++i) {

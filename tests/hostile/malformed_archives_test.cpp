@@ -28,11 +28,13 @@ std::string WithRecords(const std::string& records) {
   const std::string data = kOptions + "first";
   const auto size = static_cast<int64_t>(kOptions.size());
   return dat::EncodeHeader(15 + static_cast<int64_t>(data.size())) + data +
-         dat::EncodeRecord("options.setup.txt", size, 15, 0) + dat::EncodeRecord("first.txt", 5, 15 + size, 0) +
-         records;
+         dat::EncodeRecord("options.setup.txt", size, 15, 0) +
+         dat::EncodeRecord("first.txt", 5, 15 + size, 0) + records;
 }
 
-std::string Valid() { return dat::BuildArchive({{"options.setup.txt", kOptions, false}, {"a.txt", "a", true}}); }
+std::string Valid() {
+  return dat::BuildArchive({{"options.setup.txt", kOptions, false}, {"a.txt", "a", true}});
+}
 
 std::string HeaderWithDirectoryAt(uint64_t dirOffset, const std::string& rest) {
   return dat::EncodeHeader(static_cast<int64_t>(dirOffset)) + rest;
@@ -50,7 +52,7 @@ struct Malformed {
   std::string bytes;
   std::vector<ExpectedDialog> startup;  // before the window appears
   std::string caption;                  // of the window after start-up
-  std::string folderField;              // "{box}": the installer's folder, "{target}": the install folder
+  std::string folderField;  // "{box}": the installer's folder, "{target}": the install folder
   Run run;
   std::string installError;                  // the error report that stops the run
   std::map<std::string, std::string> files;  // what the install folder holds afterwards
@@ -66,38 +68,127 @@ std::vector<Malformed> MalformedArchives() {
   return {
       // An empty file is an archive without entries: no options, nothing to install.
       {"ZeroBytes", "", {noOptions}, "game", "{box}", Run::InstallCompletes, "", {}},
-      {"BadSignatureFirstByte", "X" + Valid().substr(1), {signature, initFailed}, kTitle, "", Run::CloseAtOnce, "", {}},
-      {"BadSignatureLastByte", "BMX" + Valid().substr(3), {signature, initFailed}, kTitle, "", Run::CloseAtOnce, "", {}},
+      {"BadSignatureFirstByte",
+       "X" + Valid().substr(1),
+       {signature, initFailed},
+       kTitle,
+       "",
+       Run::CloseAtOnce,
+       "",
+       {}},
+      {"BadSignatureLastByte",
+       "BMX" + Valid().substr(3),
+       {signature, initFailed},
+       kTitle,
+       "",
+       Run::CloseAtOnce,
+       "",
+       {}},
       {"ShorterThanSignature", "BM", {signature, initFailed}, kTitle, "", Run::CloseAtOnce, "", {}},
       // The missing header bytes count as zero: the directory offset is 5, inside the file,
       // and the record read there does not fit.
-      {"HeaderCutShort", std::string("BMA\0\0\0\0\x05", 8), {initFailed}, kTitle, "", Run::CloseAtOnce, "", {}},
-      {"RecordCutShort", Valid().substr(0, Valid().size() - 3), {initFailed}, kTitle, "", Run::CloseAtOnce, "", {}},
-      {"RecordNameCutShort", Valid() + std::string(1, '\x40') + "abc", {initFailed}, kTitle, "", Run::CloseAtOnce, "", {}},
-      {"DirectoryAtEndOfFile", HeaderWithDirectoryAt(15, ""), {initFailed}, kTitle, "", Run::CloseAtOnce, "", {}},
-      {"DirectoryPastEndOfFile", HeaderWithDirectoryAt(4096, kOptions), {initFailed}, kTitle, "", Run::CloseAtOnce, "", {}},
-      {"DirectoryOffsetBit31", HeaderWithDirectoryAt(0x8000000FULL, dat::EncodeRecord("a", 0, 15, 0)), {initFailed},
-       kTitle, "", Run::CloseAtOnce, "", {}},
+      {"HeaderCutShort",
+       std::string("BMA\0\0\0\0\x05", 8),
+       {initFailed},
+       kTitle,
+       "",
+       Run::CloseAtOnce,
+       "",
+       {}},
+      {"RecordCutShort",
+       Valid().substr(0, Valid().size() - 3),
+       {initFailed},
+       kTitle,
+       "",
+       Run::CloseAtOnce,
+       "",
+       {}},
+      {"RecordNameCutShort",
+       Valid() + std::string(1, '\x40') + "abc",
+       {initFailed},
+       kTitle,
+       "",
+       Run::CloseAtOnce,
+       "",
+       {}},
+      {"DirectoryAtEndOfFile",
+       HeaderWithDirectoryAt(15, ""),
+       {initFailed},
+       kTitle,
+       "",
+       Run::CloseAtOnce,
+       "",
+       {}},
+      {"DirectoryPastEndOfFile",
+       HeaderWithDirectoryAt(4096, kOptions),
+       {initFailed},
+       kTitle,
+       "",
+       Run::CloseAtOnce,
+       "",
+       {}},
+      {"DirectoryOffsetBit31",
+       HeaderWithDirectoryAt(0x8000000FULL, dat::EncodeRecord("a", 0, 15, 0)),
+       {initFailed},
+       kTitle,
+       "",
+       Run::CloseAtOnce,
+       "",
+       {}},
       // Only the low 32 bits position the directory: this one is read at 15 + options.
       {"DirectoryOffsetHighHalfIgnored",
        HeaderWithDirectoryAt((1ULL << 32) + 15 + options.size(), options) +
            dat::EncodeRecord("options.setup.txt", static_cast<int64_t>(options.size()), 15, 0),
-       {}, "Broken", "{target}", Run::InstallCompletes, "", {{"options.setup.txt", options}}},
-      {"EntrySizeBit31", WithRecords(dat::EncodeRecord("big.bin", 0x80000000LL, 15, 0)), {}, "Broken", "{target}",
-       Run::InstallStops, "Out of memory.", {{"options.setup.txt", options}, {"first.txt", "first"}}},
-      {"EntryOffsetBit31", WithRecords(dat::EncodeRecord("far.bin", 4, 0x80000000LL, 0)), {}, "Broken", "{target}",
-       Run::InstallStops, "Stream read error.", {{"options.setup.txt", options}, {"first.txt", "first"}}},
+       {},
+       "Broken",
+       "{target}",
+       Run::InstallCompletes,
+       "",
+       {{"options.setup.txt", options}}},
+      {"EntrySizeBit31",
+       WithRecords(dat::EncodeRecord("big.bin", 0x80000000LL, 15, 0)),
+       {},
+       "Broken",
+       "{target}",
+       Run::InstallStops,
+       "Out of memory.",
+       {{"options.setup.txt", options}, {"first.txt", "first"}}},
+      {"EntryOffsetBit31",
+       WithRecords(dat::EncodeRecord("far.bin", 4, 0x80000000LL, 0)),
+       {},
+       "Broken",
+       "{target}",
+       Run::InstallStops,
+       "Stream read error.",
+       {{"options.setup.txt", options}, {"first.txt", "first"}}},
       // A run that leaves the data area is a broken entry: the run stops before its file, as it
       // does for any read error, instead of making up the bytes the archive does not hold.
-      {"EntryRunPastEndOfFile", RunPastEnd(), {}, "Broken", "{target}", Run::InstallStops, "Stream read error.",
+      {"EntryRunPastEndOfFile",
+       RunPastEnd(),
+       {},
+       "Broken",
+       "{target}",
+       Run::InstallStops,
+       "Stream read error.",
        {{"options.setup.txt", options}, {"first.txt", "first"}}},
       // One flipped byte: the top byte of a size set to 0x7f would ask for 2 GB.
-      {"EntrySizeTopByteFlipped", WithRecords(dat::EncodeRecord("big.bin", 0x7F000005LL, kFirstOffset, 0)), {},
-       "Broken", "{target}", Run::InstallStops, "Stream read error.",
+      {"EntrySizeTopByteFlipped",
+       WithRecords(dat::EncodeRecord("big.bin", 0x7F000005LL, kFirstOffset, 0)),
+       {},
+       "Broken",
+       "{target}",
+       Run::InstallStops,
+       "Stream read error.",
        {{"options.setup.txt", options}, {"first.txt", "first"}}},
       // Inside the file, but reaching from the data into the directory.
-      {"EntryRunIntoTheDirectory", WithRecords(dat::EncodeRecord("dir.bin", 6, kFirstOffset, 0)), {}, "Broken",
-       "{target}", Run::InstallStops, "Stream read error.", {{"options.setup.txt", options}, {"first.txt", "first"}}},
+      {"EntryRunIntoTheDirectory",
+       WithRecords(dat::EncodeRecord("dir.bin", 6, kFirstOffset, 0)),
+       {},
+       "Broken",
+       "{target}",
+       Run::InstallStops,
+       "Stream read error.",
+       {{"options.setup.txt", options}, {"first.txt", "first"}}},
   };
 }
 
@@ -131,7 +222,8 @@ TEST_P(MalformedArchiveTest, EndsInTheDefinedReportAndChangesNothingOutside) {
   if (c.run == Run::InstallCompletes) {
     // Every entry of the directory, the files above and any skipped one, moves the bar.
     const auto count = static_cast<LONG>(c.files.size());
-    EXPECT_EQ(run->progress->Positions(), count == 0 ? std::vector<LONG>{0} : ZeroThenOneToCountThenZero(count));
+    EXPECT_EQ(run->progress->Positions(),
+              count == 0 ? std::vector<LONG>{0} : ZeroThenOneToCountThenZero(count));
   }
   std::set<std::string> names;
   for (const auto& [name, bytes] : c.files) {

@@ -112,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
     test_names::CamelOf(&Broken::what));
 
 TEST(Verify, ARunFillingTheDataAreaIsInside) {
-  const ArchiveReport report = Inspect(Archive("abc", kOptions + EncodeRecord("a", 3, 15, 0) +
-                                                          EncodeRecord("e", 0, 55, 0)));
+  const ArchiveReport report =
+      Inspect(Archive("abc", kOptions + EncodeRecord("a", 3, 15, 0) + EncodeRecord("e", 0, 55, 0)));
   EXPECT_FALSE(report.HasErrors());
   EXPECT_TRUE(report.entries.at(1).runInsideFile);
   EXPECT_TRUE(report.entries.at(2).runInsideFile);  // an empty run reads nothing
@@ -153,10 +153,9 @@ TEST(Verify, AnEmptyFileIsAnArchiveWithoutEntries) {
 
 TEST(Verify, WarnsOfWhatTheInstallerTreatsSpecially) {
   const std::string data = "abcdef";
-  const ArchiveReport report =
-      Inspect(Archive(data, EncodeRecord("Options.Setup.txt", 1, 15, 0) +
-                                EncodeRecord("..\\evil", 1, 16, 0) + EncodeRecord("a", 1, 17, 7) +
-                                EncodeRecord("a", 1, 18, 1)));
+  const ArchiveReport report = Inspect(Archive(
+      data, EncodeRecord("Options.Setup.txt", 1, 15, 0) + EncodeRecord("..\\evil", 1, 16, 0) +
+                EncodeRecord("a", 1, 17, 7) + EncodeRecord("a", 1, 18, 1)));
   EXPECT_FALSE(report.HasErrors());
   std::vector<std::pair<int, std::string>> warnings;
   for (const auto& f : report.findings) warnings.emplace_back(f.entryIndex, f.text);

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/CaseName.h"
 #include <sys/stat.h>
+#include "tests/support/CaseName.h"
 
 #include "tests/tools/TempTree.h"
 #include "tools/mkdat/SourceTree.h"

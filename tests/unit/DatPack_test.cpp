@@ -260,7 +260,8 @@ TEST_F(DatPackTest, ManyRecordsWithEveryNameLengthAndByte) {
   std::vector<std::string> records;
   records.reserve(kRecords);
   for (int i = 0; i < kRecords; ++i)
-    records.push_back(dat::EncodeRecord(nameOf(i), i, dat::kHeaderSize + i % 3, static_cast<uint8_t>(i % 4)));
+    records.push_back(
+        dat::EncodeRecord(nameOf(i), i, dat::kHeaderSize + i % 3, static_cast<uint8_t>(i % 4)));
   ASSERT_TRUE(OpenArchive(Put(HandMade("abc", records))));
   ASSERT_EQ(DatPack.Count, kRecords);
   ASSERT_EQ(DatPack.Entries->size(), static_cast<size_t>(kRecords));
@@ -413,9 +414,10 @@ class BrokenRunTest : public DatPackTest, public ::testing::WithParamInterface<B
 TEST_P(BrokenRunTest, IsAReadErrorOnBothRoutesAndTheOthersStayReadable) {
   // Data "0123456789" at 15..25, the directory from 25.
   const BrokenRun& c = GetParam();
-  const std::string archive = HandMade("0123456789", {dat::EncodeRecord("good", 4, 17, 0),
-                                                      dat::EncodeRecord("broken", c.size, c.offset, 1),
-                                                      dat::EncodeRecord("last", 10, 15, 0)});
+  const std::string archive =
+      HandMade("0123456789", {dat::EncodeRecord("good", 4, 17, 0),
+                              dat::EncodeRecord("broken", c.size, c.offset, 1),
+                              dat::EncodeRecord("last", 10, 15, 0)});
   ASSERT_TRUE(OpenArchive(Put(archive)));
   EXPECT_THROW(CheckEntryRun(1), rtl::EReadError);
   rtl::TMemoryStream dest;
@@ -433,18 +435,20 @@ TEST_P(BrokenRunTest, IsAReadErrorOnBothRoutesAndTheOthersStayReadable) {
   EXPECT_EQ(Stream(2), "0123456789");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Reader, BrokenRunTest,
-    ::testing::Values(BrokenRun{"OneByteIntoTheDirectory", 11, 15}, BrokenRun{"StartsInTheDirectory", 1, 25},
-                      BrokenRun{"PastTheEndOfTheFile", 1000, 15}, BrokenRun{"EntirelyPastTheEnd", 7, 100000},
-                      BrokenRun{"TopByteOfTheSizeSet", 0x7F000004, 17}, BrokenRun{"InsideTheHeader", 4, 3},
-                      BrokenRun{"EndBeyondTwoGiB", 0x7FFFFFFF, 0x7FFFFFF0}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Reader, BrokenRunTest,
+                         ::testing::Values(BrokenRun{"OneByteIntoTheDirectory", 11, 15},
+                                           BrokenRun{"StartsInTheDirectory", 1, 25},
+                                           BrokenRun{"PastTheEndOfTheFile", 1000, 15},
+                                           BrokenRun{"EntirelyPastTheEnd", 7, 100000},
+                                           BrokenRun{"TopByteOfTheSizeSet", 0x7F000004, 17},
+                                           BrokenRun{"InsideTheHeader", 4, 3},
+                                           BrokenRun{"EndBeyondTwoGiB", 0x7FFFFFFF, 0x7FFFFFF0}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(DatPackTest, RunsThatFillTheDataAreaExactlyAreRead) {
-  const std::string archive =
-      HandMade("0123456789", {dat::EncodeRecord("all", 10, 15, 0), dat::EncodeRecord("tail", 1, 24, 0),
-                              dat::EncodeRecord("empty anywhere", 0, 100000, 1)});
+  const std::string archive = HandMade(
+      "0123456789", {dat::EncodeRecord("all", 10, 15, 0), dat::EncodeRecord("tail", 1, 24, 0),
+                     dat::EncodeRecord("empty anywhere", 0, 100000, 1)});
   ASSERT_TRUE(OpenArchive(Put(archive)));
   EXPECT_EQ(Extract(0), "0123456789");
   EXPECT_EQ(Stream(1), "9");
@@ -469,7 +473,8 @@ void Shrink(const std::string& path, int64_t size) {
 }
 
 TEST_F(DatPackTest, AFileThatShrinksUnderAnEntryIsAReadErrorNotZeros) {
-  const std::string path = Put(dat::BuildArchive({{"big", Pattern(3 * kChunk), false}, {"next", "x", true}}));
+  const std::string path =
+      Put(dat::BuildArchive({{"big", Pattern(3 * kChunk), false}, {"next", "x", true}}));
   ASSERT_TRUE(OpenArchive(path));
   rtl::TMemoryStream streamed;
   bool shrunk = false;
@@ -628,7 +633,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DatPackTest, StreamingARunPastTheEndWritesNoChunkAtAll) {
   // A run of 2.5 chunks of which only the first ~1.2 chunks (data and directory) lie in the file.
   const int64_t size = 2 * kChunk + kChunk / 2;
-  ASSERT_TRUE(OpenArchive(Put(HandMade(Pattern(kChunk + kChunk / 5), {dat::EncodeRecord("e", size, 15, 1)}))));
+  ASSERT_TRUE(OpenArchive(
+      Put(HandMade(Pattern(kChunk + kChunk / 5), {dat::EncodeRecord("e", size, 15, 1)}))));
   rtl::TMemoryStream dest;
   int callbacks = 0;
   EXPECT_THROW(CopyEntryTo(dest, 0, [&callbacks] { ++callbacks; }), rtl::EReadError);
@@ -652,7 +658,10 @@ TEST_F(DatPackTest, StreamingBehindStopsWhenACallbackClosesTheArchive) {
   rtl::TMemoryStream target;
   rtl::TWriteBehindStream behind(target);
   int callbacks = 0;
-  EXPECT_THROW(CopyEntryTo(behind, 0, [&callbacks] { if (++callbacks == 2) CloseArchive(); }),
+  EXPECT_THROW(CopyEntryTo(behind, 0,
+                           [&callbacks] {
+                             if (++callbacks == 2) CloseArchive();
+                           }),
                rtl::EReadError);
   behind.Finish();
   ASSERT_EQ(target.Size(), 2 * kChunk);

@@ -42,14 +42,13 @@ TEST_P(CreateOverExistingTest, ReplacesOnlyPlainFiles) {
   EXPECT_EQ(ReadBytes(path), GetParam().replaced ? "new" : "old");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Attributes, CreateOverExistingTest,
-    ::testing::Values(ExistingCase{"Normal", FILE_ATTRIBUTE_NORMAL, true},
-                      ExistingCase{"Archive", FILE_ATTRIBUTE_ARCHIVE, true},
-                      ExistingCase{"ReadOnly", FILE_ATTRIBUTE_READONLY, false},
-                      ExistingCase{"Hidden", FILE_ATTRIBUTE_HIDDEN, false},
-                      ExistingCase{"System", FILE_ATTRIBUTE_SYSTEM, false}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Attributes, CreateOverExistingTest,
+                         ::testing::Values(ExistingCase{"Normal", FILE_ATTRIBUTE_NORMAL, true},
+                                           ExistingCase{"Archive", FILE_ATTRIBUTE_ARCHIVE, true},
+                                           ExistingCase{"ReadOnly", FILE_ATTRIBUTE_READONLY, false},
+                                           ExistingCase{"Hidden", FILE_ATTRIBUTE_HIDDEN, false},
+                                           ExistingCase{"System", FILE_ATTRIBUTE_SYSTEM, false}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // A size the system cannot give is the read error, never the size of an empty file: a stream
 // over a handle that is no file (an event) stands for a file whose size cannot be taken.

@@ -131,7 +131,8 @@ std::vector<std::string> Follow(const std::string& path, FakeFolders fs, bool re
   rtl::FolderOps ops = fs.Ops();
   std::string outcome;
   try {
-    outcome = (reference ? Reference(path, ops) : rtl::ForceDirectories(path, ops)) ? "true" : "false";
+    outcome =
+        (reference ? Reference(path, ops) : rtl::ForceDirectories(path, ops)) ? "true" : "false";
   } catch (const rtl::EInOutError& e) {
     outcome = e.Message();
   }
@@ -140,9 +141,15 @@ std::vector<std::string> Follow(const std::string& path, FakeFolders fs, bool re
 }
 
 TEST(ForceDirectories, FollowsTheRecursiveDefinitionCallForCall) {
-  std::vector<std::string> paths = {"C:\\a\\b\\c", "C:\\a\\b\\c\\", "C:\\a\\\\b", "abc:\\folder", "Games\\App",
-                                    "Games", "\\a\\b", "\\\\srv\\s\\x", "C:\\a:b\\c", "C::x", "ab", "\\",
-                                    "C:\\", "C:", "a:", "x\\\\", ":\\a\\b"};
+  std::vector<std::string> paths = {"C:\\a\\b\\c", "C:\\a\\b\\c\\",
+                                    "C:\\a\\\\b",  "abc:\\folder",
+                                    "Games\\App",  "Games",
+                                    "\\a\\b",      "\\\\srv\\s\\x",
+                                    "C:\\a:b\\c",  "C::x",
+                                    "ab",          "\\",
+                                    "C:\\",        "C:",
+                                    "a:",          "x\\\\",
+                                    ":\\a\\b"};
   // And random texts of the separators and a letter, the places where the walk could slip.
   std::mt19937 random(20261221);
   const char alphabet[] = {'a', 'b', '\\', ':', '\\'};

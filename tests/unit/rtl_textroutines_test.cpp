@@ -70,10 +70,13 @@ TEST(Cp1251, RefusesCharactersWithoutACodePage1251Form) {
   std::string out;
   EXPECT_FALSE(rtl::Utf8ToCp1251("日本", out));
   EXPECT_FALSE(rtl::Utf8ToCp1251("\xFF\xFE", out));  // not UTF-8
-  EXPECT_FALSE(rtl::Utf8ToCp1251("a\xC0\xAF" "b", out));   // overlong "/"
+  EXPECT_FALSE(
+      rtl::Utf8ToCp1251("a\xC0\xAF"
+                        "b",
+                        out));                           // overlong "/"
   EXPECT_FALSE(rtl::Utf8ToCp1251("\xE0\x80\xAF", out));  // overlong "/", three bytes
   EXPECT_FALSE(rtl::Utf8ToCp1251("\xED\xA0\x80", out));  // a UTF-16 surrogate
-  EXPECT_FALSE(rtl::Utf8ToCp1251("\xD0", out));            // cut short
+  EXPECT_FALSE(rtl::Utf8ToCp1251("\xD0", out));          // cut short
 }
 
 }  // namespace

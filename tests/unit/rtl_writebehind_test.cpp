@@ -12,7 +12,8 @@ namespace {
 // Bytes that differ from piece to piece, so that a piece out of place or repeated shows.
 std::string Piece(size_t size, int seed) {
   std::string s(size, '\0');
-  for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 31 + static_cast<size_t>(seed) * 7 + i / 251) & 0xFF);
+  for (size_t i = 0; i < size; ++i)
+    s[i] = static_cast<char>((i * 31 + static_cast<size_t>(seed) * 7 + i / 251) & 0xFF);
   return s;
 }
 
@@ -80,7 +81,8 @@ TEST(WriteBehindStream, AShortWriteIsTheNextWritesOrFinishsWriteError) {
       EXPECT_THROW(behind.Finish(), rtl::EWriteError);  // it stays failed
     }
     EXPECT_EQ(message, "Stream write error");
-    EXPECT_EQ(target.ToString(), (a + b + c).substr(0, static_cast<size_t>(failingPiece) * 1000 + 10));
+    EXPECT_EQ(target.ToString(),
+              (a + b + c).substr(0, static_cast<size_t>(failingPiece) * 1000 + 10));
   }
 }
 

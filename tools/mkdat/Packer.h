@@ -20,7 +20,7 @@ struct PackRequest {
   std::optional<std::string> name;        // native text of --name
   std::optional<std::string> dirInstall;  // native text of --dir-install
   bool scramble = false;
-  bool followOutsideLinks = false;  // also links that lead outside sourceDir
+  bool followOutsideLinks = false;    // also links that lead outside sourceDir
   std::vector<std::string> excludes;  // --exclude patterns, native text
 };
 

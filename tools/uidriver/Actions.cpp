@@ -16,7 +16,8 @@ bool SetChecked(HWND checkBox, bool checked, DWORD timeoutMs) {
   DWORD_PTR state = 0;
   bool clicked = false;
   for (;;) {
-    if (!SendMessageTimeoutA(checkBox, BM_GETCHECK, 0, 0, SMTO_NORMAL, timeoutMs, &state)) return false;
+    if (!SendMessageTimeoutA(checkBox, BM_GETCHECK, 0, 0, SMTO_NORMAL, timeoutMs, &state))
+      return false;
     if (static_cast<LRESULT>(state) == wanted) return true;
     if (GetTickCount() - start > timeoutMs) return false;
     if (!clicked) {

@@ -23,7 +23,9 @@ DialogInfo ReadDialog(HWND dialog) {
   return info;
 }
 
-HWND FindDialog(DWORD pid) { return FindTopLevel(pid, WindowFilter{kDialogClass, std::nullopt, true}); }
+HWND FindDialog(DWORD pid) {
+  return FindTopLevel(pid, WindowFilter{kDialogClass, std::nullopt, true});
+}
 
 HWND WaitForDialog(const Process& process, DWORD timeoutMs) {
   return WaitForWindow(process, WindowFilter{kDialogClass, std::nullopt, true}, timeoutMs);

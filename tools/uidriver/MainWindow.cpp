@@ -28,7 +28,8 @@ MainWindow ReadMainWindow(HWND window) {
 }
 
 MainWindow WaitForMainWindow(const Process& process, DWORD timeoutMs) {
-  HWND window = WaitForWindow(process, WindowFilter{kMainWindowClass, std::nullopt, true}, timeoutMs);
+  HWND window =
+      WaitForWindow(process, WindowFilter{kMainWindowClass, std::nullopt, true}, timeoutMs);
   return window ? ReadMainWindow(window) : MainWindow{};
 }
 

@@ -21,7 +21,8 @@ std::vector<DWORD> DescendantsOf(DWORD pid) {
   if (!snapshot) return {};
   PROCESSENTRY32 entry{};
   entry.dwSize = sizeof entry;
-  for (BOOL more = Process32First(snapshot.Get(), &entry); more; more = Process32Next(snapshot.Get(), &entry))
+  for (BOOL more = Process32First(snapshot.Get(), &entry); more;
+       more = Process32Next(snapshot.Get(), &entry))
     parentOf[entry.th32ProcessID] = entry.th32ParentProcessID;
   std::vector<DWORD> found;
   for (const auto& [child, parent] : parentOf) {

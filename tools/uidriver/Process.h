@@ -37,7 +37,8 @@ class Process {
   void Release() { process_.Reset(); }
 
  private:
-  Process(TKernelHandle process, DWORD pid, DWORD tid) : process_(std::move(process)), pid_(pid), tid_(tid) {}
+  Process(TKernelHandle process, DWORD pid, DWORD tid)
+      : process_(std::move(process)), pid_(pid), tid_(tid) {}
 
   TKernelHandle process_;
   DWORD pid_ = 0;

@@ -30,11 +30,15 @@ SharedLog& Shared() {
   if (!shared.tried) {
     shared.tried = true;
     const DWORD pid = GetCurrentProcessId();
-    shared.mapping = TKernelHandle(OpenFileMappingA(FILE_MAP_WRITE, FALSE, uidriver::ProgressLogName(pid).c_str()));
+    shared.mapping = TKernelHandle(
+        OpenFileMappingA(FILE_MAP_WRITE, FALSE, uidriver::ProgressLogName(pid).c_str()));
     if (shared.mapping) {
-      shared.log = static_cast<ProgressLog*>(MapViewOfFile(shared.mapping.Get(), FILE_MAP_WRITE, 0, 0, 0));
-      shared.paused = TKernelHandle(OpenEventA(EVENT_MODIFY_STATE, FALSE, uidriver::ProgressPausedName(pid).c_str()));
-      shared.resume = TKernelHandle(OpenEventA(SYNCHRONIZE, FALSE, uidriver::ProgressResumeName(pid).c_str()));
+      shared.log =
+          static_cast<ProgressLog*>(MapViewOfFile(shared.mapping.Get(), FILE_MAP_WRITE, 0, 0, 0));
+      shared.paused = TKernelHandle(
+          OpenEventA(EVENT_MODIFY_STATE, FALSE, uidriver::ProgressPausedName(pid).c_str()));
+      shared.resume =
+          TKernelHandle(OpenEventA(SYNCHRONIZE, FALSE, uidriver::ProgressResumeName(pid).c_str()));
     }
   }
   return shared;
@@ -70,7 +74,8 @@ void Record(HWND bar) {
     shared.log->samples[index] = {pos, low, high};
     InterlockedExchange(&shared.log->count, index + 1);
   }
-  if (shared.log->pauseAtPos > 0 && pos == shared.log->pauseAtPos && shared.paused && shared.resume) {
+  if (shared.log->pauseAtPos > 0 && pos == shared.log->pauseAtPos && shared.paused &&
+      shared.resume) {
     InterlockedExchange(&shared.log->pauseAtPos, 0);  // hold the program once only
     SetEvent(shared.paused.Get());
     // Bounded, so a driver that died cannot hang the program for good.
@@ -80,7 +85,8 @@ void Record(HWND bar) {
 
 }  // namespace
 
-extern "C" __declspec(dllexport) LRESULT CALLBACK ProgressHookProc(int code, WPARAM wParam, LPARAM lParam) {
+extern "C" __declspec(dllexport) LRESULT CALLBACK
+    ProgressHookProc(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HC_ACTION) {
     const auto* ret = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
     if (ChangesProgress(ret->message) && IsProgressBar(ret->hwnd)) Record(ret->hwnd);

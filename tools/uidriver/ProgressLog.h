@@ -23,11 +23,17 @@ struct ProgressLog {
 };
 
 // Object names are per observed process, so runs of several programs never mix.
-inline std::string ProgressLogName(DWORD pid) { return "Local\\uidriver-progress-" + std::to_string(pid); }
+inline std::string ProgressLogName(DWORD pid) {
+  return "Local\\uidriver-progress-" + std::to_string(pid);
+}
 // Signalled by the hook when the bar reaches pauseAtPos; the hook then waits for the resume
 // event, which lets the driver act at a known point of the run without racing it.
-inline std::string ProgressPausedName(DWORD pid) { return "Local\\uidriver-paused-" + std::to_string(pid); }
-inline std::string ProgressResumeName(DWORD pid) { return "Local\\uidriver-resume-" + std::to_string(pid); }
+inline std::string ProgressPausedName(DWORD pid) {
+  return "Local\\uidriver-paused-" + std::to_string(pid);
+}
+inline std::string ProgressResumeName(DWORD pid) {
+  return "Local\\uidriver-resume-" + std::to_string(pid);
+}
 
 // The hook procedure's exported name (undecorated: the DLL links with --kill-at).
 inline constexpr char kProgressHookProc[] = "ProgressHookProc";

@@ -13,10 +13,11 @@ namespace {
 
 }  // namespace
 
-ProgressRecorder::ProgressRecorder(const Process& process, DWORD uiThreadId, const std::string& hookDll) {
+ProgressRecorder::ProgressRecorder(const Process& process, DWORD uiThreadId,
+                                   const std::string& hookDll) {
   const DWORD pid = process.Id();
-  mapping_ = TKernelHandle(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(ProgressLog),
-                                       ProgressLogName(pid).c_str()));
+  mapping_ = TKernelHandle(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                              sizeof(ProgressLog), ProgressLogName(pid).c_str()));
   if (!mapping_) Fail("cannot create the progress log");
   log_ = static_cast<ProgressLog*>(MapViewOfFile(mapping_.Get(), FILE_MAP_WRITE, 0, 0, 0));
   if (!log_) Fail("cannot map the progress log");
@@ -26,7 +27,8 @@ ProgressRecorder::ProgressRecorder(const Process& process, DWORD uiThreadId, con
 
   dll_ = LoadLibraryA(hookDll.c_str());
   if (!dll_) Fail("cannot load " + hookDll);
-  auto proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(dll_, kProgressHookProc)));
+  auto proc =
+      reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(dll_, kProgressHookProc)));
   if (!proc) Fail(std::string("no ") + kProgressHookProc + " in " + hookDll);
   hook_ = SetWindowsHookExA(WH_CALLWNDPROCRET, proc, dll_, uiThreadId);
   if (!hook_) Fail("cannot hook the program's thread");

@@ -105,7 +105,8 @@ std::vector<ControlInfo> ChildrenOf(HWND parent) {
   return controls;
 }
 
-const ControlInfo* FindControl(const std::vector<ControlInfo>& controls, const std::string& className,
+const ControlInfo* FindControl(const std::vector<ControlInfo>& controls,
+                               const std::string& className,
                                const std::optional<std::string>& text) {
   for (const auto& c : controls) {
     if (c.className == className && (!text || c.text == *text)) return &c;

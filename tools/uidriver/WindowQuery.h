@@ -20,9 +20,9 @@ struct ControlInfo {
   LONG style = 0;
   bool enabled = false;
   bool visible = false;
-  int checked = -1;                  // BST_* for buttons, -1 for other classes
-  int rangeLow = 0, rangeHigh = 0;   // progress bars only
-  int pos = 0;                       // progress bars only
+  int checked = -1;                 // BST_* for buttons, -1 for other classes
+  int rangeLow = 0, rangeHigh = 0;  // progress bars only
+  int pos = 0;                      // progress bars only
 };
 
 std::string ClassOf(HWND hwnd);
@@ -36,8 +36,8 @@ RECT ScreenRectOf(HWND hwnd);
 std::vector<HWND> TopLevelWindows(DWORD pid);
 
 struct WindowFilter {
-  std::string className;                // exact match
-  std::optional<std::string> caption;   // exact match when given
+  std::string className;               // exact match
+  std::optional<std::string> caption;  // exact match when given
   bool visibleOnly = true;
 };
 
@@ -51,7 +51,8 @@ HWND WaitForWindow(const Process& process, const WindowFilter& filter,
 // All descendants of a window in z-order, each read with ReadControl.
 std::vector<ControlInfo> ChildrenOf(HWND parent);
 // The first control of that class (and text, when given) among controls, or nullptr.
-const ControlInfo* FindControl(const std::vector<ControlInfo>& controls, const std::string& className,
+const ControlInfo* FindControl(const std::vector<ControlInfo>& controls,
+                               const std::string& className,
                                const std::optional<std::string>& text = std::nullopt);
 
 }  // namespace uidriver

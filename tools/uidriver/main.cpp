@@ -92,7 +92,8 @@ std::unique_ptr<ProgressRecorder> HookProgress(const Process& setup, HWND window
   const std::string dll = rtl::ExtractFilePath(GetProgramFileName()) + "progresshook.dll";
   if (GetFileAttributesA(dll.c_str()) == INVALID_FILE_ATTRIBUTES) return nullptr;
   try {
-    return std::make_unique<ProgressRecorder>(setup, GetWindowThreadProcessId(window, nullptr), dll);
+    return std::make_unique<ProgressRecorder>(setup, GetWindowThreadProcessId(window, nullptr),
+                                              dll);
   } catch (const std::exception& e) {
     PrintLine(std::string("note: progress sampled only: ") + e.what());
     return nullptr;
@@ -134,7 +135,8 @@ int Install(const Options& o) {
   Process setup = Process::Launch(FullPath(o.exe));
   const MainWindow w = AwaitMainWindow(setup, o.timeoutMs);
   if (!w.Complete()) {
-    PrintLine(w.window ? "error: the main window lacks some of its controls" : "error: no main window");
+    PrintLine(w.window ? "error: the main window lacks some of its controls"
+                       : "error: no main window");
     if (auto code = setup.WaitExit(0)) {
       PrintLine("exit code: " + std::to_string(*code));
       return static_cast<int>(*code);
@@ -201,7 +203,10 @@ int WaitWindow(const Options& o) {
   const DWORD start = GetTickCount();
   HWND window = nullptr;
   // The window of the program this command started, else (attaching) any installer window.
-  const auto find = [&] { return setup ? FindTopLevel(setup->Id(), {kMainWindowClass, std::nullopt, true}) : AnyMainWindow(); };
+  const auto find = [&] {
+    return setup ? FindTopLevel(setup->Id(), {kMainWindowClass, std::nullopt, true})
+                 : AnyMainWindow();
+  };
   while (!(window = find()) && GetTickCount() - start <= o.timeoutMs) Sleep(50);
   if (setup) setup->Release();  // the caller closes it with "close"
   if (!window) {

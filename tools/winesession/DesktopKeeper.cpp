@@ -17,7 +17,9 @@ namespace {
 
 constexpr DWORD kPollMs = 1000;
 
-ULONGLONG ToTicks(const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+ULONGLONG ToTicks(const FILETIME& t) {
+  return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+}
 
 // Seconds since the lease was last touched; 0 while it cannot be read (it is being replaced).
 ULONGLONG LeaseAgeSeconds(const char* lease) {
@@ -30,7 +32,8 @@ ULONGLONG LeaseAgeSeconds(const char* lease) {
 }
 
 bool WriteReady(const char* path) {
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   const BOOL ok = WriteFile(file, "ready\n", 6, &written, nullptr);
@@ -48,8 +51,8 @@ int main(int argc, char** argv) {
 
   // Creating any window connects the process to the desktop, which makes Wine start it. The
   // window is never shown, so no test meets it.
-  HWND window = CreateWindowExA(0, "STATIC", "desktop keeper", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                GetModuleHandleA(nullptr), nullptr);
+  HWND window = CreateWindowExA(0, "STATIC", "desktop keeper", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
   if (!window || !WriteReady(ready)) return 1;
 
   for (;;) {

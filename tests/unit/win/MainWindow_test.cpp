@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/DatPack.h"
 #include "archive/DatFormat.h"
+#include "archive/DatPack.h"
 #include "archive/DatWriter.h"
 #include "forms/Application.h"
 #include "forms/CheckBox.h"
@@ -373,7 +373,8 @@ TEST_P(ChunkedInstallTest, WritesTheEntryByteExact) {
 constexpr int64_t kChunk = dat::kCopyChunkSize;
 INSTANTIATE_TEST_SUITE_P(AroundTheChunkSize, ChunkedInstallTest,
                          ::testing::Values(ChunkedCase{0, false}, ChunkedCase{kChunk - 1, false},
-                                           ChunkedCase{kChunk, true}, ChunkedCase{kChunk + 1, false},
+                                           ChunkedCase{kChunk, true},
+                                           ChunkedCase{kChunk + 1, false},
                                            ChunkedCase{kChunk + 1, true},
                                            ChunkedCase{3 * kChunk + 5, true},
                                            ChunkedCase{3 * kChunk + 5, false}),
@@ -393,7 +394,8 @@ TEST_F(InstallRunTest, EntryReachingPastTheEndOfTheFileStopsTheRunBeforeItsFile)
         dat::EncodeRecord("tail.bin", size, dat::kHeaderSize, scrambled ? dat::kScrambledFlag : 0) +
         dat::EncodeRecord("after.txt", 1, dat::kHeaderSize, 0);
     testing_support::WriteBytes(
-        dataFile, dat::EncodeHeader(dat::kHeaderSize + static_cast<int64_t>(stored.size())) + stored + records);
+        dataFile, dat::EncodeHeader(dat::kHeaderSize + static_cast<int64_t>(stored.size())) +
+                      stored + records);
 
     std::unique_ptr<TfrmMain> window = OpenWindow(target.Path());
     Click(*window, window->butInstall);

@@ -86,7 +86,8 @@ SeenDialog WatchAndDismiss(DWORD thread, WPARAM command, const std::atomic<bool>
       EnumChildWindows(dialog, Inspect, reinterpret_cast<LPARAM>(&seen));
     }
     if (dialog && seen.found) PostMessageA(dialog, WM_COMMAND, command, 0);
-    if (dialog && !seen.found && GetTickCount() - start > kSeeWithinMs) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    if (dialog && !seen.found && GetTickCount() - start > kSeeWithinMs)
+      PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
     Sleep(25);
   }
   return seen;

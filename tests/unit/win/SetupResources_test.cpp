@@ -2,8 +2,8 @@
 // version information (GetFileVersionInfo). By default the build's own Setup.exe with the
 // build's settings; the distributor's command tests give another file and its expected name
 // and version through SETUP_RESOURCES_EXE, SETUP_RESOURCES_NAME, SETUP_RESOURCES_VERSION.
-#include <windows.h>
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -22,8 +22,8 @@ std::wstring FromUtf8(const std::string& text) {
 
 std::string ToUtf8(const std::wstring& text) {
   if (text.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                    nullptr, 0, nullptr, nullptr);
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
+                                    0, nullptr, nullptr);
   std::string narrow(static_cast<size_t>(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), n,
                       nullptr, nullptr);
@@ -122,7 +122,8 @@ TEST(SetupResourcesTest, VersionInformationNamesTheProductAndItsVersionInUnicode
   ASSERT_TRUE(info.Ok()) << "no version information in " << ToUtf8(kExe);
 
   UINT length = 0;
-  const auto* translation = static_cast<const WORD*>(info.Query(L"\\VarFileInfo\\Translation", &length));
+  const auto* translation =
+      static_cast<const WORD*>(info.Query(L"\\VarFileInfo\\Translation", &length));
   ASSERT_NE(translation, nullptr);
   ASSERT_GE(length, 4u);
   EXPECT_EQ(translation[0], 0x0419);  // Russian
