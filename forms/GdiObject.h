@@ -36,4 +36,22 @@ class TWindowDC {
   HGDIOBJ oldFont_;
 };
 
+// A memory device context holding a bitmap for the duration of one copy.
+class TBitmapDC {
+ public:
+  TBitmapDC(HDC screen, HBITMAP bitmap)
+      : dc_(CreateCompatibleDC(screen)), old_(SelectObject(dc_, bitmap)) {}
+  ~TBitmapDC() {
+    SelectObject(dc_, old_);
+    DeleteDC(dc_);
+  }
+  TBitmapDC(const TBitmapDC&) = delete;
+  TBitmapDC& operator=(const TBitmapDC&) = delete;
+  HDC Get() const { return dc_; }
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
 }  // namespace forms

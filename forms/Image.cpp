@@ -16,28 +16,6 @@ TImage::TImage(TWinContainer* parent, const TBounds& designBounds, const char* b
   CreateHandle(kImageClass, "", WS_CHILD | WS_VISIBLE, 0, true);
 }
 
-namespace {
-
-// A memory device context holding a bitmap for the duration of one copy.
-class TBitmapDC {
- public:
-  TBitmapDC(HDC screen, HBITMAP bitmap)
-      : dc_(CreateCompatibleDC(screen)), old_(SelectObject(dc_, bitmap)) {}
-  ~TBitmapDC() {
-    SelectObject(dc_, old_);
-    DeleteDC(dc_);
-  }
-  TBitmapDC(const TBitmapDC&) = delete;
-  TBitmapDC& operator=(const TBitmapDC&) = delete;
-  HDC Get() const { return dc_; }
-
- private:
-  HDC dc_;
-  HGDIOBJ old_;
-};
-
-}  // namespace
-
 void TImage::Paint(HDC dc) {
   RECT client{};
   GetClientRect(Handle(), &client);
