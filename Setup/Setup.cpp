@@ -28,7 +28,7 @@ void RestrictLibrarySearch() {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   RestrictLibrarySearch();
   // For the whole life of the window's thread: the folder picker and the shell need it.
-  TOleSession ole;
+  uUtils::TOleSession ole;
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
 

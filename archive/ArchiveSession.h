@@ -12,6 +12,8 @@
 
 #include "archive/DatPack.h"
 
+namespace dat {
+
 class TArchiveSession {
  public:
   // OpenArchive(path): its failure passes through (and leaves the archive closed).
@@ -39,3 +41,5 @@ class TArchiveSession {
   // still closes when its own operation ends normally.
   int unwinding_ = std::uncaught_exceptions();
 };
+
+}  // namespace dat

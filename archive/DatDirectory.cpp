@@ -4,6 +4,8 @@
 #include "archive/DatCodec.h"
 #include "rtl/Errors.h"
 
+namespace dat {
+
 namespace {
 
 using dat::DirectoryReader;
@@ -60,3 +62,5 @@ void TEntryList::Read(rtl::TStream& stream, int64_t start, int64_t fileSize) {
     records_.push_back(entry);
   } while (!atEnd);
 }
+
+}  // namespace dat

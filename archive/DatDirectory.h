@@ -10,6 +10,8 @@
 
 #include "rtl/Streams.h"
 
+namespace dat {
+
 // The bytes of an entry's name exactly as read, held in the directory's block of names: valid
 // while the directory is. It compares and reads like a text, and becomes one (a copy) wherever
 // a text is needed.
@@ -58,3 +60,5 @@ class TEntryList {
   std::vector<TData> records_;
   std::vector<char> names_;
 };
+
+}  // namespace dat

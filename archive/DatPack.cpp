@@ -14,6 +14,8 @@
 #include "rtl/TextRoutines.h"
 #include "util/uUtils.h"
 
+namespace dat {
+
 TDatPack DatPack;
 
 namespace {
@@ -117,7 +119,7 @@ void CheckRun(const TData& entry) {
 }  // namespace
 
 bool OpenArchive(const std::string& path) {
-  DatPack.BaseDir = GetExeDir();
+  DatPack.BaseDir = uUtils::GetExeDir();
   if (!rtl::FileExists(path)) return false;
 
   // Every failure while opening and reading closes the archive and reaches the caller as
@@ -208,3 +210,5 @@ void CopyEntryTo(rtl::TStream& dest, int index, const ChunkCallback& betweenChun
   hooks.betweenChunks = betweenChunks;
   dat::CopyRun(source, entry.Offset, entry.Size, dat::IsScrambled(entry.Scrambled), dest, hooks);
 }
+
+}  // namespace dat

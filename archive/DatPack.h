@@ -11,6 +11,8 @@
 #include "archive/DatFormat.h"
 #include "rtl/Streams.h"
 
+namespace dat {
+
 // The number of entries of the open archive, read from its directory (0 when closed): a
 // view of Entries, never a second count to keep in step with it.
 class TEntryCount {
@@ -75,3 +77,5 @@ void CheckEntryRun(int index);
 // A negative index writes nothing. Should the callback close or reopen the archive, the copy
 // stops with rtl::EReadError.
 void CopyEntryTo(rtl::TStream& dest, int index, const ChunkCallback& betweenChunks);
+
+}  // namespace dat

@@ -8,6 +8,8 @@
 #include "rtl/TextRoutines.h"
 #include "util/uUtils.h"
 
+namespace dat {
+
 std::string StripBaseDir(const std::string& name, const std::string& base) {
   // An absolute name is taken to lie under base; the dropped characters are not compared.
   const bool absolute = name.size() >= 2 && name[1] == ':';
@@ -18,7 +20,7 @@ std::string StripBaseDir(const std::string& name, const std::string& base) {
 void LoadNamed(rtl::TMemoryStream& dest, const std::string& name) {
   if (name.empty()) return;
   const std::string key = rtl::AnsiLowerCase(StripBaseDir(name, DatPack.BaseDir));
-  const std::string diskPath = ExpandRelativePath(key, DatPack.BaseDir);
+  const std::string diskPath = uUtils::ExpandRelativePath(key, DatPack.BaseDir);
 
   const int index = FindEntry(key);
   if (index != -1) {
@@ -46,3 +48,5 @@ std::unique_ptr<rtl::TStringList> LoadStrings(const std::string& name) {
   list->SetText(reinterpret_cast<const char*>(pack.Memory()), static_cast<size_t>(pack.Size()));
   return list;
 }
+
+}  // namespace dat

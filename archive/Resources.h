@@ -8,6 +8,8 @@
 #include "rtl/Streams.h"
 #include "rtl/StringList.h"
 
+namespace dat {
+
 // A memory stream holding the resource's bytes, positioned at 0; empty when not found.
 class TPack : public rtl::TMemoryStream {
  public:
@@ -18,3 +20,5 @@ void LoadNamed(rtl::TMemoryStream& dest, const std::string& name);
 // The resource's text split into lines; the caller owns the list.
 std::unique_ptr<rtl::TStringList> LoadStrings(const std::string& name);
 std::string StripBaseDir(const std::string& name, const std::string& base);
+
+}  // namespace dat

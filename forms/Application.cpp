@@ -45,7 +45,7 @@ void TApplication::Minimize() {
 }
 
 void TApplication::Initialize() {
-  title_ = TitleFromProgramPath(GetProgramFileName());
+  title_ = TitleFromProgramPath(uUtils::GetProgramFileName());
   window_ = std::make_unique<TAppWindow>(title_);
   showCommand_ = StartupShowCommand();
   rtl::SetMessageHandler([](const std::string& text) { ShowPlainMessage(text); });

@@ -17,7 +17,7 @@ using namespace installer;
 void TfrmMain::FormCreate(forms::TObject*) {
   {
     rtl::TStringList dataFiles;
-    ListFiles(GetExeDir(), kDataMask, dataFiles);
+    uUtils::ListFiles(uUtils::GetExeDir(), kDataMask, dataFiles);
     if (dataFiles.Count() == 0) {
       rtl::ShowMessage(kNoDataFile);
       forms::Application.Halt(1);
@@ -26,9 +26,9 @@ void TfrmMain::FormCreate(forms::TObject*) {
   }
   FDataName = rtl::RemoveFileExt(rtl::ExtractFileName(FDataFile));
   // Closed when the start-up ends normally; an error that escapes leaves it open.
-  const TArchiveSession archive(FDataFile);
-  FDataEntries = DatPack.Count;
-  std::unique_ptr<rtl::TStringList> options = LoadStrings(kOptionsResource);
+  const dat::TArchiveSession archive(FDataFile);
+  FDataEntries = dat::DatPack.Count;
+  std::unique_ptr<rtl::TStringList> options = dat::LoadStrings(kOptionsResource);
   const std::string name = options->Values(kNameKey);
   FDisplayName = name.empty() ? FDataName : name;
   edDir.SetText(ExpandMacros(options->Values(kDirInstallKey)));
@@ -37,6 +37,6 @@ void TfrmMain::FormCreate(forms::TObject*) {
 }
 
 std::string TfrmMain::ExpandMacros(const std::string& pattern) const {
-  return ExpandFolderMacros(
-      pattern, {GetWindowsDir(), GetTempDir(), GetExeDir(), GetSystemDir(), FDisplayName});
+  return ExpandFolderMacros(pattern, {uUtils::GetWindowsDir(), uUtils::GetTempDir(),
+                                      uUtils::GetExeDir(), uUtils::GetSystemDir(), FDisplayName});
 }

@@ -54,13 +54,13 @@ class MessagePump {
 // behaves the same. A write that falls short is reported one chunk later, with the same
 // error, the partly written file left as it is.
 void CopyEntryInto(rtl::TStream& file, int index, MessagePump& pump) {
-  const ChunkCallback betweenChunks = [&pump] { pump.WhenDue(); };
-  if (EntryAt(index).Size <= dat::kCopyChunkSize) {
-    CopyEntryTo(file, index, betweenChunks);
+  const dat::ChunkCallback betweenChunks = [&pump] { pump.WhenDue(); };
+  if (dat::EntryAt(index).Size <= dat::kCopyChunkSize) {
+    dat::CopyEntryTo(file, index, betweenChunks);
     return;
   }
   rtl::TWriteBehindStream behind(file);
-  CopyEntryTo(behind, index, betweenChunks);
+  dat::CopyEntryTo(behind, index, betweenChunks);
   behind.Finish();
 }
 
@@ -83,7 +83,7 @@ void TfrmMain::butInstallClick(forms::TObject*) {
 }
 
 void TfrmMain::Install(const std::string& dataFile, const std::string& folder) {
-  const std::string root = IncludeBackslash(folder);
+  const std::string root = uUtils::IncludeBackslash(folder);
   butInstall.SetEnabled(false);
   butClose.SetEnabled(false);
   butDirSel.SetEnabled(false);
@@ -91,17 +91,17 @@ void TfrmMain::Install(const std::string& dataFile, const std::string& folder) {
 
   {
     // Closed when the run ends normally; an error that stops the run leaves it open.
-    TArchiveSession archive(dataFile);
+    dat::TArchiveSession archive(dataFile);
     // A data file that has gone since start-up must not end as an installation that wrote
     // nothing and reported success.
     if (!archive.Opened()) throw rtl::EFOpenError(rtl::FormatText(rtl::kCannotOpenFile, dataFile));
     // Nor must one emptied since start-up: an empty file is a valid archive without entries,
     // so only the start-up's count tells it from one that was empty from the start.
-    if (DatPack.Count == 0 && FDataEntries > 0) {
+    if (dat::DatPack.Count == 0 && FDataEntries > 0) {
       archive.Close();
       throw rtl::Exception(dat::kArchiveInitError);
     }
-    const int count = DatPack.Count;
+    const int count = dat::DatPack.Count;
     Progress.SetRange(0, count);
     {
       forms::TDeferredProgress deferred(Progress);
@@ -109,23 +109,23 @@ void TfrmMain::Install(const std::string& dataFile, const std::string& folder) {
       const InstallRoot installRoot(root);
       TargetFolders folders(root);
       for (int i = 0; i < count; ++i) {
-        const TData& entry = EntryAt(i);
+        const dat::TData& entry = dat::EntryAt(i);
         const std::string target = root + entry.Name;
         // An empty name names the folder itself, which cannot be created as a file: the run
         // stops there as it would on creating it, after the entry has been read.
         if (entry.Name.empty()) {
-          CheckEntryRun(i);
+          dat::CheckEntryRun(i);
           rtl::ThrowCreateError(target);
         }
         // Names that could leave the folder or name a device are skipped; the bar still moves.
         const TargetPlace place =
-            IsSafeEntryName(entry.Name) ? PlaceTarget(target, root) : TargetPlace::Outside;
+            uUtils::IsSafeEntryName(entry.Name) ? PlaceTarget(target, root) : TargetPlace::Outside;
         // A path too long for the system to resolve cannot be created either: that is said,
         // not skipped in silence.
         if (place == TargetPlace::Unresolved) rtl::ThrowCreateError(target);
         if (place == TargetPlace::Inside) {
           // A broken entry fails before its file is created, as when it was read whole first.
-          CheckEntryRun(i);
+          dat::CheckEntryRun(i);
           // A link planted in the folder is not followed: the run stops at its entry.
           if (!folders.Prepare(target)) rtl::ThrowCreateError(target);
           WriteEntry(i, target, installRoot, pump);
@@ -140,6 +140,6 @@ void TfrmMain::Install(const std::string& dataFile, const std::string& folder) {
     }
   }
   Progress.SetPosition(0);
-  if (chGoDir.Checked()) ShellOpen(folder, "", "open");
+  if (chGoDir.Checked()) uUtils::ShellOpen(folder, "", "open");
   Close();
 }

@@ -84,7 +84,7 @@ InstallRoot::InstallRoot(const std::string& root) : checkable_(FinalPathFunction
   // A folder whose final path cannot be taken holds nothing: every file is refused.
   if (folder) {
     const std::string path = FinalPath(folder.Get());
-    if (!path.empty()) prefix_ = IncludeBackslash(path);
+    if (!path.empty()) prefix_ = uUtils::IncludeBackslash(path);
   }
 }
 

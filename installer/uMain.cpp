@@ -59,7 +59,7 @@ TfrmMain::TfrmMain()
 }
 
 void TfrmMain::butDirSelClick(forms::TObject*) {
-  const std::string folder = BrowseForFolder(kBrowseTitle);
+  const std::string folder = uUtils::BrowseForFolder(kBrowseTitle);
   if (!folder.empty()) edDir.SetText(folder);
 }
 

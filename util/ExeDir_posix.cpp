@@ -9,6 +9,8 @@
 #include "rtl/FileRoutines.h"
 #include "util/uUtils.h"
 
+namespace uUtils {
+
 std::string GetExeDir() {
   std::vector<char> buffer(4096);
   const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
@@ -19,3 +21,5 @@ std::string GetExeDir() {
   std::replace(path.begin(), path.end(), '/', '\\');
   return rtl::ExtractFilePath(path);
 }
+
+}  // namespace uUtils

@@ -4,6 +4,8 @@
 #include "util/ScopedHandle_win.h"
 #include "util/uUtils.h"
 
+namespace uUtils {
+
 bool ListFiles(const std::string& dir, const std::string& mask, rtl::TStringList& list) {
   const std::string pattern = mask.empty() ? std::string("*.*") : mask;
   const std::string folder = IncludeBackslash(dir);
@@ -18,3 +20,5 @@ bool ListFiles(const std::string& dir, const std::string& mask, rtl::TStringList
   } while (FindNextFileA(search.Get(), &found));
   return true;
 }
+
+}  // namespace uUtils

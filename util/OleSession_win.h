@@ -9,6 +9,8 @@
 // Needs windows.h before it.
 #include <ole2.h>
 
+namespace uUtils {
+
 class TOleSession {
  public:
   TOleSession() : initialized_(SUCCEEDED(OleInitialize(nullptr))) {}
@@ -21,3 +23,5 @@ class TOleSession {
  private:
   bool initialized_;
 };
+
+}  // namespace uUtils

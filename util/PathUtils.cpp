@@ -3,6 +3,8 @@
 #include "rtl/TextRoutines.h"
 #include "util/uUtils.h"
 
+namespace uUtils {
+
 namespace {
 
 bool EndsWithBackslash(const std::string& s) { return !s.empty() && s.back() == '\\'; }
@@ -53,3 +55,5 @@ std::string ExpandRelativePath(const std::string& name, const std::string& base)
   }
   return b + rel;
 }
+
+}  // namespace uUtils

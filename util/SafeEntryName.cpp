@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+namespace uUtils {
+
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -77,3 +79,5 @@ EntryNameCheck CheckEntryName(const std::string& name) {
 bool IsSafeEntryName(const std::string& name) {
   return CheckEntryName(name).fault == EntryNameFault::None;
 }
+
+}  // namespace uUtils

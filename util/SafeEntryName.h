@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace uUtils {
+
 // True when name is a relative path that stays under the folder it is appended to and
 // names an ordinary file there. Rejected:
 //  - an empty name (the target would be the folder itself);
@@ -42,3 +44,5 @@ struct EntryNameCheck {
 
 // The first rule that name breaks, scanning as IsSafeEntryName does.
 EntryNameCheck CheckEntryName(const std::string& name);
+
+}  // namespace uUtils

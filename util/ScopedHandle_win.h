@@ -3,5 +3,9 @@
 
 #include "rtl/WinHandle.h"
 
+namespace uUtils {
+
 using TKernelHandle = rtl::TWinHandle;
 using TFindHandle = rtl::TFindHandle;
+
+}  // namespace uUtils

@@ -8,6 +8,8 @@
 
 #include "util/uUtils.h"
 
+namespace uUtils {
+
 namespace {
 
 constexpr UINT kPickerFlags =
@@ -57,3 +59,5 @@ int ShellOpen(const std::string& file, const std::string& params, const std::str
       ShellExecuteA(nullptr, verb.c_str(), file.c_str(), params.c_str(), "", SW_SHOW);
   return static_cast<int>(reinterpret_cast<INT_PTR>(result));
 }
+
+}  // namespace uUtils

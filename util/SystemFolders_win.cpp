@@ -7,6 +7,8 @@
 #include "util/SystemPaths_win.h"
 #include "util/uUtils.h"
 
+namespace uUtils {
+
 namespace {
 
 constexpr UINT kFolderBufferSize = 260;
@@ -39,3 +41,5 @@ std::string GetSystemDir() {
 std::string GetWindowsDir() {
   return KnownFolder([](char* buffer, UINT size) { return GetWindowsDirectoryA(buffer, size); });
 }
+
+}  // namespace uUtils

@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+namespace uUtils {
+
 std::string GetProgramFileName() {
   // The module name has no fixed limit; grow the buffer until it fits (long-path names go up
   // to 32767 characters).
@@ -41,3 +43,5 @@ std::string SystemErrorText(DWORD code) {
     message.pop_back();
   return message.empty() ? "Windows error " + std::to_string(code) : message;
 }
+
+}  // namespace uUtils

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace uUtils {
+
 // The full path of the running program's file; "" when the system cannot tell.
 std::string GetProgramFileName();
 // The absolute form of path (relative to the current folder, "." and ".." resolved, nothing
@@ -13,3 +15,5 @@ std::string FullPathOf(const std::string& path);
 // The system's text for an error code (GetLastError), without its final full stop and line
 // break, to stand inside a message; "Windows error N" when the system has no text for it.
 std::string SystemErrorText(DWORD code);
+
+}  // namespace uUtils

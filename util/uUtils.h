@@ -6,6 +6,8 @@
 
 #include "rtl/StringList.h"
 
+namespace uUtils {
+
 // Pure path logic (PathUtils.cpp), portable.
 std::string IncludeBackslash(const std::string& s);
 std::string ExcludeBackslash(const std::string& s);
@@ -24,3 +26,5 @@ bool ListFiles(const std::string& dir, const std::string& mask, rtl::TStringList
 // made by the program entry): the picker's new style needs it, the shell's extensions may.
 std::string BrowseForFolder(const std::string& title);
 int ShellOpen(const std::string& file, const std::string& params, const std::string& verb);
+
+}  // namespace uUtils

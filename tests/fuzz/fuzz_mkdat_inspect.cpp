@@ -62,7 +62,7 @@ void CheckReport(const mkdat::ArchiveReport& report, size_t size) {
 void CompareWithInstaller(const mkdat::ArchiveReport& report, const uint8_t* data, size_t size) {
   bool opened = false;
   try {
-    OpenArchive(fuzz_support::InputPath());
+    dat::OpenArchive(fuzz_support::InputPath());
     opened = true;
   } catch (const rtl::Exception&) {
   }
@@ -70,9 +70,9 @@ void CompareWithInstaller(const mkdat::ArchiveReport& report, const uint8_t* dat
   const bool plainHeader =
       size > 0 && dir >= static_cast<uint64_t>(kHeaderSize) && dir < static_cast<uint64_t>(kTwoGiB);
   if (report.directoryRead && size > 0) {
-    Check(opened && DatPack.Count == static_cast<int32_t>(report.entries.size()));
-    for (int i = 0; i < DatPack.Count; ++i) {
-      const TData& d = EntryAt(i);
+    Check(opened && dat::DatPack.Count == static_cast<int32_t>(report.entries.size()));
+    for (int i = 0; i < dat::DatPack.Count; ++i) {
+      const dat::TData& d = dat::EntryAt(i);
       const mkdat::ArchiveEntry& e = report.entries[static_cast<size_t>(i)];
       Check(d.Name == e.name && static_cast<uint32_t>(d.Size) == static_cast<uint64_t>(e.size) &&
             static_cast<uint32_t>(d.Offset) == static_cast<uint64_t>(e.offset) &&
@@ -81,7 +81,7 @@ void CompareWithInstaller(const mkdat::ArchiveReport& report, const uint8_t* dat
   } else if (opened && plainHeader) {
     Check(false);
   }
-  CloseArchive();
+  dat::CloseArchive();
 }
 
 size_t Lines(const std::string& text) {

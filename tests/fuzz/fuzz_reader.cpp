@@ -16,7 +16,7 @@ namespace {
 constexpr int64_t kMaxExtractedPerInput = 2 * 1024 * 1024;
 
 // The entry's bytes as the input holds them, descrambled here without the codec.
-std::string Expected(const uint8_t* data, const TData& entry) {
+std::string Expected(const uint8_t* data, const dat::TData& entry) {
   std::string bytes(reinterpret_cast<const char*>(data) + entry.Offset,
                     static_cast<size_t>(entry.Size));
   if (entry.Scrambled == 1) {
@@ -27,19 +27,19 @@ std::string Expected(const uint8_t* data, const TData& entry) {
 
 void ExtractAll(const uint8_t* data, size_t size) {
   int64_t budget = kMaxExtractedPerInput;
-  for (int i = 0; i < DatPack.Count && budget > 0; ++i) {
-    const TData& entry = EntryAt(i);
+  for (int i = 0; i < dat::DatPack.Count && budget > 0; ++i) {
+    const dat::TData& entry = dat::EntryAt(i);
     if (entry.Size > fuzz_support::kMaxExtractedEntry) continue;
     budget -= entry.Size;
     rtl::TMemoryStream whole;
     rtl::TMemoryStream streamed;
     try {
-      ExtractEntry(whole, i);
+      dat::ExtractEntry(whole, i);
     } catch (const rtl::Exception&) {
       // Offsets and sizes of 2^31 or more and runs outside the data area fail both ways.
       bool failed = false;
       try {
-        CopyEntryTo(streamed, i, nullptr);
+        dat::CopyEntryTo(streamed, i, nullptr);
       } catch (const rtl::Exception&) {
         failed = true;
       }
@@ -48,13 +48,13 @@ void ExtractAll(const uint8_t* data, size_t size) {
     }
     // What extracts lies between the header and the directory: nothing is made up.
     const int64_t dirStart =
-        static_cast<int32_t>(static_cast<uint32_t>(DatPack.DirOffset & 0xFFFFFFFF));
+        static_cast<int32_t>(static_cast<uint32_t>(dat::DatPack.DirOffset & 0xFFFFFFFF));
     if (entry.Size > 0 && (entry.Offset < 15 || int64_t{entry.Offset} + entry.Size > dirStart))
       std::abort();
     if (entry.Size > 0 && int64_t{entry.Offset} + entry.Size > static_cast<int64_t>(size))
       std::abort();
     const std::string expected = entry.Size == 0 ? std::string() : Expected(data, entry);
-    CopyEntryTo(streamed, i, nullptr);
+    dat::CopyEntryTo(streamed, i, nullptr);
     if (whole.ToString() != expected || streamed.ToString() != expected) std::abort();
   }
 }
@@ -69,18 +69,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::WriteInput(data, size);
   try {
-    OpenArchive(fuzz_support::InputPath());
+    dat::OpenArchive(fuzz_support::InputPath());
   } catch (const rtl::Exception&) {
-    if (DatPack.Stream || DatPack.Entries || DatPack.Count != 0)
+    if (dat::DatPack.Stream || dat::DatPack.Entries || dat::DatPack.Count != 0)
       std::abort();  // a failed open closes
     return 0;
   }
   for (const char* name : {"options.setup.txt", "OPTIONS.SETUP.TXT", "", "a", "bin\\game.exe"}) {
-    const int index = FindEntry(name);
-    if (index < -1 || index >= DatPack.Count) std::abort();
+    const int index = dat::FindEntry(name);
+    if (index < -1 || index >= dat::DatPack.Count) std::abort();
   }
   ExtractAll(data, size);
-  CloseArchive();
-  if (FindEntry("a") != -1 || DatPack.Count != 0) std::abort();
+  dat::CloseArchive();
+  if (dat::FindEntry("a") != -1 || dat::DatPack.Count != 0) std::abort();
   return 0;
 }

@@ -31,19 +31,19 @@ void SplitAsText(const uint8_t* data, size_t size) {
 void LoadFromArchive(const uint8_t* data, size_t size) {
   fuzz_support::WriteInput(data, size);
   try {
-    OpenArchive(fuzz_support::InputPath());
+    dat::OpenArchive(fuzz_support::InputPath());
   } catch (const rtl::Exception&) {
     return;
   }
-  const int index = FindEntry("options.setup.txt");
-  if (index < 0 || EntryAt(index).Size <= fuzz_support::kMaxExtractedEntry) {
+  const int index = dat::FindEntry("options.setup.txt");
+  if (index < 0 || dat::EntryAt(index).Size <= fuzz_support::kMaxExtractedEntry) {
     try {
-      CheckLines(*LoadStrings("Options.Setup.TXT"));
+      CheckLines(*dat::LoadStrings("Options.Setup.TXT"));
     } catch (const rtl::Exception&) {
       // A broken run of the entry (offset or size of 2^31 or more) is an error, not a crash.
     }
   }
-  CloseArchive();
+  dat::CloseArchive();
 }
 
 }  // namespace

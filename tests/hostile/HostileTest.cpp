@@ -44,7 +44,7 @@ namespace {
 
 void ListInto(const std::string& folder, const std::string& prefix, std::set<std::string>& out) {
   WIN32_FIND_DATAA found;
-  const TFindHandle search(FindFirstFileA((folder + prefix + "*").c_str(), &found));
+  const uUtils::TFindHandle search(FindFirstFileA((folder + prefix + "*").c_str(), &found));
   if (!search) return;
   do {
     const std::string name = found.cFileName;

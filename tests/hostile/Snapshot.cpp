@@ -12,7 +12,7 @@ uint64_t Join(DWORD high, DWORD low) { return (uint64_t{high} << 32) | low; }
 
 void Walk(const std::string& folder, bool recursive, Snapshot& out) {
   WIN32_FIND_DATAA found;
-  const TFindHandle search(FindFirstFileA((folder + "*").c_str(), &found));
+  const uUtils::TFindHandle search(FindFirstFileA((folder + "*").c_str(), &found));
   if (!search) return;
   do {
     const std::string name = found.cFileName;

@@ -103,17 +103,17 @@ TEST_F(Pack, ProducesWhatTheInstallersReaderReads) {
   PackDirectory(r, warnings);
   std::vector<std::string> shown;
   rtl::SetMessageHandler([&shown](const std::string& text) { shown.push_back(text); });
-  ASSERT_TRUE(OpenArchive(r.outputPath));
-  const std::unique_ptr<rtl::TStringList> options(LoadStrings("options.setup.txt"));
+  ASSERT_TRUE(dat::OpenArchive(r.outputPath));
+  const std::unique_ptr<rtl::TStringList> options(dat::LoadStrings("options.setup.txt"));
   EXPECT_EQ(options->Values("name"), Ansi("Игра"));
   EXPECT_EQ(options->Values("dir_install"), "{pfile}{name}");
-  ASSERT_EQ(DatPack.Count, 5);
-  EXPECT_EQ(EntryAt(1).Name, "a.txt");
+  ASSERT_EQ(dat::DatPack.Count, 5);
+  EXPECT_EQ(dat::EntryAt(1).Name, "a.txt");
   rtl::TMemoryStream exe;
-  ExtractEntry(exe, 2);
-  EXPECT_EQ(EntryAt(2).Name, "bin\\game.exe");
+  dat::ExtractEntry(exe, 2);
+  EXPECT_EQ(dat::EntryAt(2).Name, "bin\\game.exe");
   EXPECT_EQ(exe.ToString(), files["bin/game.exe"]);
-  CloseArchive();
+  dat::CloseArchive();
   rtl::SetMessageHandler({});
   EXPECT_TRUE(shown.empty());
 }

@@ -58,9 +58,9 @@ TEST(JoinPath, AddsABackslashOnlyWhereNoneEnds) {
 // refuses (then the reparse tests have nothing to test).
 bool MakeJunction(const std::string& at, const std::string& target) {
   if (!CreateDirectoryA(at.c_str(), nullptr)) return false;
-  const TKernelHandle folder(CreateFileA(at.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                         nullptr));
+  const uUtils::TKernelHandle folder(
+      CreateFileA(at.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!folder) return false;
   std::wstring substitute = L"\\??\\";
   for (char c : target) substitute += static_cast<wchar_t>(static_cast<unsigned char>(c));
@@ -116,7 +116,7 @@ TEST_F(WinPlatform, AJunctionIsALinkUnlessFollowedAndResolvesToItsTarget) {
   // Wine 8 answers FSCTL_SET_REPARSE_POINT with ERROR_NOT_SUPPORTED; Windows and later Wine
   // make the junction.
   if (!MakeJunction(dir_.File("alias"), mkdat::CanonicalPath(dir_.File("real"))))
-    GTEST_SKIP() << "this system makes no junctions: " << SystemErrorText(GetLastError());
+    GTEST_SKIP() << "this system makes no junctions: " << uUtils::SystemErrorText(GetLastError());
   EXPECT_EQ(mkdat::Inspect(dir_.File("alias"), false).kind, mkdat::NodeKind::Symlink);
   const mkdat::NodeInfo followed = mkdat::Inspect(dir_.File("alias"), true);
   EXPECT_EQ(followed.kind, mkdat::NodeKind::Folder);

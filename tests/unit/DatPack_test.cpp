@@ -94,7 +94,7 @@ void AgeFile(const std::string& path, int seconds) {
 
 class DatPackTest : public ::testing::Test {
  protected:
-  void TearDown() override { CloseArchive(); }
+  void TearDown() override { dat::CloseArchive(); }
 
   std::string Put(const std::string& bytes, const std::string& name = "test.dat") {
     const std::string path = dir_.File(name);
@@ -105,20 +105,21 @@ class DatPackTest : public ::testing::Test {
   // OpenArchive's failure: it throws the initialisation error and leaves the archive closed.
   void ExpectOpenFails(const std::string& bytes) {
     const std::string path = Put(bytes);
-    ExpectThrowsWithMessage<rtl::Exception>([&] { OpenArchive(path); }, dat::kArchiveInitError);
+    ExpectThrowsWithMessage<rtl::Exception>([&] { dat::OpenArchive(path); },
+                                            dat::kArchiveInitError);
     ExpectClosed();
   }
 
   void ExpectClosed() {
-    EXPECT_EQ(DatPack.Count, 0);
-    EXPECT_FALSE(DatPack.Stream);
-    EXPECT_FALSE(DatPack.Entries);
-    EXPECT_EQ(DatPack.FileName, "");
+    EXPECT_EQ(dat::DatPack.Count, 0);
+    EXPECT_FALSE(dat::DatPack.Stream);
+    EXPECT_FALSE(dat::DatPack.Entries);
+    EXPECT_EQ(dat::DatPack.FileName, "");
   }
 
   static std::string Extract(int index) {
     rtl::TMemoryStream dest;
-    ExtractEntry(dest, index);
+    dat::ExtractEntry(dest, index);
     EXPECT_EQ(dest.Position(), 0);
     return dest.ToString();
   }
@@ -126,7 +127,7 @@ class DatPackTest : public ::testing::Test {
   static std::string Stream(int index, int* callbacks = nullptr) {
     rtl::TMemoryStream dest;
     int calls = 0;
-    CopyEntryTo(dest, index, [&calls] { ++calls; });
+    dat::CopyEntryTo(dest, index, [&calls] { ++calls; });
     if (callbacks != nullptr) *callbacks = calls;
     return dest.ToString();
   }
@@ -140,28 +141,28 @@ TEST_F(DatPackTest, ReadsWhatTheWriterWrote) {
   const std::string path = Put(dat::BuildArchive({{"options.setup.txt", "name=x\r\n", false},
                                                   {"bin\\" + game, Pattern(5000), true},
                                                   {"empty", "", false}}));
-  ASSERT_TRUE(OpenArchive(path));
-  EXPECT_EQ(DatPack.Count, 3);
-  EXPECT_EQ(DatPack.FileName, path);
-  EXPECT_EQ(DatPack.BaseDir, dir_.Path());
-  EXPECT_EQ(EntryAt(1).Name, "bin\\" + game);
-  EXPECT_EQ(EntryAt(1).NameLen, 4 + game.size());
-  EXPECT_EQ(EntryAt(1).Scrambled, dat::kScrambledFlag);
-  EXPECT_EQ(EntryAt(1).Size, 5000);
+  ASSERT_TRUE(dat::OpenArchive(path));
+  EXPECT_EQ(dat::DatPack.Count, 3);
+  EXPECT_EQ(dat::DatPack.FileName, path);
+  EXPECT_EQ(dat::DatPack.BaseDir, dir_.Path());
+  EXPECT_EQ(dat::EntryAt(1).Name, "bin\\" + game);
+  EXPECT_EQ(dat::EntryAt(1).NameLen, 4 + game.size());
+  EXPECT_EQ(dat::EntryAt(1).Scrambled, dat::kScrambledFlag);
+  EXPECT_EQ(dat::EntryAt(1).Size, 5000);
   EXPECT_EQ(Extract(0), "name=x\r\n");
   EXPECT_EQ(Extract(1), Pattern(5000));
   EXPECT_EQ(Extract(2), "");
-  EXPECT_EQ(FindEntry("BIN\\" + Cp1251("ИГРА.EXE")), 1);
-  EXPECT_EQ(FindEntry("Options.Setup.TXT"), 0);
-  EXPECT_EQ(FindEntry("missing"), -1);
+  EXPECT_EQ(dat::FindEntry("BIN\\" + Cp1251("ИГРА.EXE")), 1);
+  EXPECT_EQ(dat::FindEntry("Options.Setup.TXT"), 0);
+  EXPECT_EQ(dat::FindEntry("missing"), -1);
   EXPECT_TRUE(messages_.Messages().empty());
 }
 
 TEST_F(DatPackTest, ZeroByteFileOpensEmptyWithoutSignatureTest) {
-  ASSERT_TRUE(OpenArchive(Put("")));
-  EXPECT_EQ(DatPack.Count, 0);
-  EXPECT_TRUE(DatPack.Entries);
-  EXPECT_EQ(FindEntry("options.setup.txt"), -1);
+  ASSERT_TRUE(dat::OpenArchive(Put("")));
+  EXPECT_EQ(dat::DatPack.Count, 0);
+  EXPECT_TRUE(dat::DatPack.Entries);
+  EXPECT_EQ(dat::FindEntry("options.setup.txt"), -1);
   EXPECT_TRUE(messages_.Messages().empty());
 }
 
@@ -202,7 +203,7 @@ TEST_F(DatPackTest, RecordCutShortAtAnyFieldFailsTheOpen) {
   }
   EXPECT_TRUE(messages_.Messages().empty());
   // The untouched archive does open: the cuts, not the bytes, made the failures.
-  ASSERT_TRUE(OpenArchive(Put(full)));
+  ASSERT_TRUE(dat::OpenArchive(Put(full)));
   EXPECT_EQ(Extract(0), "xy");
 }
 
@@ -230,22 +231,23 @@ TEST_F(DatPackTest, DirectoryOffsetWithBit31SetFailsTheOpen) {
 
 TEST_F(DatPackTest, OnlyTheLow32BitsOfTheDirectoryOffsetCount) {
   const int64_t withHighBits = (int64_t{5} << 32) + dat::kHeaderSize;
-  ASSERT_TRUE(OpenArchive(Put(dat::EncodeHeader(withHighBits) + dat::EncodeRecord("a", 0, 15, 0))));
-  EXPECT_EQ(DatPack.Count, 1);
-  EXPECT_EQ(DatPack.DirOffset, withHighBits);
+  ASSERT_TRUE(
+      dat::OpenArchive(Put(dat::EncodeHeader(withHighBits) + dat::EncodeRecord("a", 0, 15, 0))));
+  EXPECT_EQ(dat::DatPack.Count, 1);
+  EXPECT_EQ(dat::DatPack.DirOffset, withHighBits);
 }
 
 TEST_F(DatPackTest, DirectoryLargerThanOneReadBuffer) {
   std::vector<dat::MemoryEntry> entries;
   for (int i = 0; i < 9000; ++i)
     entries.push_back({"folder\\file" + std::to_string(i) + ".txt", std::to_string(i), i % 2 == 0});
-  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive(entries))));
-  ASSERT_EQ(DatPack.Count, 9000);
+  ASSERT_TRUE(dat::OpenArchive(Put(dat::BuildArchive(entries))));
+  ASSERT_EQ(dat::DatPack.Count, 9000);
   for (int i : {0, 1, 4321, 8999}) {
-    EXPECT_EQ(EntryAt(i).Name, entries[static_cast<size_t>(i)].name);
+    EXPECT_EQ(dat::EntryAt(i).Name, entries[static_cast<size_t>(i)].name);
     EXPECT_EQ(Extract(i), std::to_string(i));
   }
-  EXPECT_EQ(FindEntry("folder\\file6000.txt"), 6000);
+  EXPECT_EQ(dat::FindEntry("folder\\file6000.txt"), 6000);
 }
 
 // Names of every length from 0 to 255 and every byte value, many records across many read
@@ -262,11 +264,11 @@ TEST_F(DatPackTest, ManyRecordsWithEveryNameLengthAndByte) {
   for (int i = 0; i < kRecords; ++i)
     records.push_back(
         dat::EncodeRecord(nameOf(i), i, dat::kHeaderSize + i % 3, static_cast<uint8_t>(i % 4)));
-  ASSERT_TRUE(OpenArchive(Put(HandMade("abc", records))));
-  ASSERT_EQ(DatPack.Count, kRecords);
-  ASSERT_EQ(DatPack.Entries->size(), static_cast<size_t>(kRecords));
+  ASSERT_TRUE(dat::OpenArchive(Put(HandMade("abc", records))));
+  ASSERT_EQ(dat::DatPack.Count, kRecords);
+  ASSERT_EQ(dat::DatPack.Entries->size(), static_cast<size_t>(kRecords));
   for (int i = 0; i < kRecords; ++i) {
-    const TData& e = EntryAt(i);
+    const dat::TData& e = dat::EntryAt(i);
     const std::string name = nameOf(i);
     ASSERT_EQ(e.NameLen, name.size()) << i;
     ASSERT_EQ(std::string(e.Name), name) << i;
@@ -276,8 +278,8 @@ TEST_F(DatPackTest, ManyRecordsWithEveryNameLengthAndByte) {
   }
   // Names repeat every 256 records: the later of equal names is found.
   const int last = (kRecords - 1) / 256 * 256;
-  EXPECT_EQ(FindEntry(nameOf(0)), last);
-  EXPECT_EQ(FindEntry(nameOf(1)), last + 1);
+  EXPECT_EQ(dat::FindEntry(nameOf(0)), last);
+  EXPECT_EQ(dat::FindEntry(nameOf(1)), last + 1);
 }
 
 // The installation run opens the archive that the start-up read and closed: an unchanged file
@@ -286,15 +288,15 @@ TEST_F(DatPackTest, ManyRecordsWithEveryNameLengthAndByte) {
 TEST_F(DatPackTest, ReopeningAnUnchangedSettledFileTakesTheKeptDirectory) {
   const std::string path = Put(dat::BuildArchive({{"a", "1", false}, {"b\\c", "22", true}}));
   AgeFile(path, 3600);
-  ASSERT_TRUE(OpenArchive(path));
-  CloseArchive();
-  const unsigned long reads = DirectoryReads();
-  ASSERT_TRUE(OpenArchive(path));
-  EXPECT_EQ(DirectoryReads(), reads);
-  ASSERT_EQ(DatPack.Count, 2);
-  EXPECT_EQ(EntryAt(1).Name, "b\\c");
+  ASSERT_TRUE(dat::OpenArchive(path));
+  dat::CloseArchive();
+  const unsigned long reads = dat::DirectoryReads();
+  ASSERT_TRUE(dat::OpenArchive(path));
+  EXPECT_EQ(dat::DirectoryReads(), reads);
+  ASSERT_EQ(dat::DatPack.Count, 2);
+  EXPECT_EQ(dat::EntryAt(1).Name, "b\\c");
   EXPECT_EQ(Extract(1), "22");
-  EXPECT_EQ(FindEntry("B\\C"), 1);
+  EXPECT_EQ(dat::FindEntry("B\\C"), 1);
 }
 
 TEST_F(DatPackTest, ReopeningAChangedFileReadsItAgain) {
@@ -319,20 +321,20 @@ TEST_F(DatPackTest, ReopeningAChangedFileReadsItAgain) {
     SCOPED_TRACE(c.what);
     const std::string path = Put(c.before, std::string(c.what).substr(0, 4) + ".dat");
     if (c.settled) AgeFile(path, 3600);
-    ASSERT_TRUE(OpenArchive(path));
-    CloseArchive();
+    ASSERT_TRUE(dat::OpenArchive(path));
+    dat::CloseArchive();
     if (c.before != c.after) {
       WriteBytes(path, c.after);
       AgeFile(path, 3600);
     }
-    const unsigned long reads = DirectoryReads();
-    ASSERT_TRUE(OpenArchive(path));
-    EXPECT_EQ(DirectoryReads(), reads + 1);
+    const unsigned long reads = dat::DirectoryReads();
+    ASSERT_TRUE(dat::OpenArchive(path));
+    EXPECT_EQ(dat::DirectoryReads(), reads + 1);
     const bool isRenamed = c.after == renamed;
-    EXPECT_EQ(DatPack.Count, c.after == two ? 2 : 1);
-    EXPECT_EQ(FindEntry(isRenamed ? "b" : "a"), 0);
-    EXPECT_EQ(FindEntry(isRenamed ? "a" : "b"), -1);
-    CloseArchive();
+    EXPECT_EQ(dat::DatPack.Count, c.after == two ? 2 : 1);
+    EXPECT_EQ(dat::FindEntry(isRenamed ? "b" : "a"), 0);
+    EXPECT_EQ(dat::FindEntry(isRenamed ? "a" : "b"), -1);
+    dat::CloseArchive();
   }
 }
 
@@ -343,7 +345,7 @@ TEST_F(DatPackTest, AFailedOpenKeepsNothingForTheNext) {
   AgeFile(path, 3600);
   for (int attempt = 0; attempt < 2; ++attempt) {
     try {
-      OpenArchive(path);
+      dat::OpenArchive(path);
       ADD_FAILURE() << "opened on attempt " << attempt;
     } catch (const rtl::Exception& e) {
       EXPECT_EQ(e.Message(), dat::kArchiveInitError);
@@ -353,33 +355,34 @@ TEST_F(DatPackTest, AFailedOpenKeepsNothingForTheNext) {
 }
 
 TEST_F(DatPackTest, LaterOfTwoEqualNamesWins) {
-  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive(
+  ASSERT_TRUE(dat::OpenArchive(Put(dat::BuildArchive(
       {{"a.txt", "first", false}, {"b", "", false}, {"a.txt", "second", false}}))));
-  EXPECT_EQ(FindEntry("a.txt"), 2);
-  EXPECT_EQ(Extract(FindEntry("A.TXT")), "second");
+  EXPECT_EQ(dat::FindEntry("a.txt"), 2);
+  EXPECT_EQ(Extract(dat::FindEntry("A.TXT")), "second");
 }
 
 TEST_F(DatPackTest, LookupComparesWithTheLowerCasedRequest) {
-  ASSERT_TRUE(OpenArchive(
+  ASSERT_TRUE(dat::OpenArchive(
       Put(dat::BuildArchive({{"readme.txt", "lower", false}, {"Readme.txt", "mixed", false}}))));
-  EXPECT_EQ(FindEntry("README.TXT"), 0);
-  EXPECT_EQ(FindEntry("Readme.txt"), 0);  // the stored Readme.txt is never found by name
+  EXPECT_EQ(dat::FindEntry("README.TXT"), 0);
+  EXPECT_EQ(dat::FindEntry("Readme.txt"), 0);  // the stored Readme.txt is never found by name
 }
 
 TEST_F(DatPackTest, EmptyNameIsAnEntryToo) {
-  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive({{"x", "1", false}, {"", "nameless", false}}))));
-  EXPECT_EQ(EntryAt(1).NameLen, 0);
-  EXPECT_EQ(EntryAt(1).Name, "");
-  EXPECT_EQ(FindEntry(""), 1);
+  ASSERT_TRUE(
+      dat::OpenArchive(Put(dat::BuildArchive({{"x", "1", false}, {"", "nameless", false}}))));
+  EXPECT_EQ(dat::EntryAt(1).NameLen, 0);
+  EXPECT_EQ(dat::EntryAt(1).Name, "");
+  EXPECT_EQ(dat::FindEntry(""), 1);
   EXPECT_EQ(Extract(1), "nameless");
 }
 
 TEST_F(DatPackTest, NameBytesAreKeptExactlyIncludingZeros) {
   const std::string name("a\0B", 3);
-  ASSERT_TRUE(OpenArchive(Put(HandMade("", {dat::EncodeRecord(name, 0, 15, 0)}))));
-  EXPECT_EQ(EntryAt(0).Name, name);
-  EXPECT_EQ(FindEntry(name), -1);  // the request is lower-cased, the stored B is not
-  EXPECT_EQ(FindEntry(std::string("a\0b", 3)), -1);
+  ASSERT_TRUE(dat::OpenArchive(Put(HandMade("", {dat::EncodeRecord(name, 0, 15, 0)}))));
+  EXPECT_EQ(dat::EntryAt(0).Name, name);
+  EXPECT_EQ(dat::FindEntry(name), -1);  // the request is lower-cased, the stored B is not
+  EXPECT_EQ(dat::FindEntry(std::string("a\0b", 3)), -1);
 }
 
 TEST_F(DatPackTest, OnlyFlagOneMeansScrambled) {
@@ -387,13 +390,13 @@ TEST_F(DatPackTest, OnlyFlagOneMeansScrambled) {
   std::vector<std::string> records;
   for (uint8_t flag : {0, 2, 0xFF}) records.push_back(dat::EncodeRecord("p", 5, 15, flag));
   records.push_back(dat::EncodeRecord("s", 5, 15, 1));
-  ASSERT_TRUE(OpenArchive(Put(HandMade(data, records))));
+  ASSERT_TRUE(dat::OpenArchive(Put(HandMade(data, records))));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Extract(i), "plain") << i;
   EXPECT_EQ(Extract(3), Scramble("plain"));
 }
 
 TEST_F(DatPackTest, SizeZeroGivesAnEmptyStreamScrambledOrNot) {
-  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive({{"a", "", false}, {"b", "", true}}))));
+  ASSERT_TRUE(dat::OpenArchive(Put(dat::BuildArchive({{"a", "", false}, {"b", "", true}}))));
   EXPECT_EQ(Extract(0), "");
   EXPECT_EQ(Extract(1), "");
   EXPECT_EQ(Stream(0), "");
@@ -418,18 +421,18 @@ TEST_P(BrokenRunTest, IsAReadErrorOnBothRoutesAndTheOthersStayReadable) {
       HandMade("0123456789", {dat::EncodeRecord("good", 4, 17, 0),
                               dat::EncodeRecord("broken", c.size, c.offset, 1),
                               dat::EncodeRecord("last", 10, 15, 0)});
-  ASSERT_TRUE(OpenArchive(Put(archive)));
-  EXPECT_THROW(CheckEntryRun(1), rtl::EReadError);
+  ASSERT_TRUE(dat::OpenArchive(Put(archive)));
+  EXPECT_THROW(dat::CheckEntryRun(1), rtl::EReadError);
   rtl::TMemoryStream dest;
   try {
-    ExtractEntry(dest, 1);
+    dat::ExtractEntry(dest, 1);
     ADD_FAILURE() << "extracted";
   } catch (const rtl::EReadError& e) {
     EXPECT_EQ(e.Message(), rtl::kStreamReadError);
   }
   EXPECT_EQ(dest.Size(), 0);
   rtl::TMemoryStream streamed;
-  EXPECT_THROW(CopyEntryTo(streamed, 1, nullptr), rtl::EReadError);
+  EXPECT_THROW(dat::CopyEntryTo(streamed, 1, nullptr), rtl::EReadError);
   EXPECT_EQ(streamed.Size(), 0);
   EXPECT_EQ(Extract(0), "2345");
   EXPECT_EQ(Stream(2), "0123456789");
@@ -449,7 +452,7 @@ TEST_F(DatPackTest, RunsThatFillTheDataAreaExactlyAreRead) {
   const std::string archive = HandMade(
       "0123456789", {dat::EncodeRecord("all", 10, 15, 0), dat::EncodeRecord("tail", 1, 24, 0),
                      dat::EncodeRecord("empty anywhere", 0, 100000, 1)});
-  ASSERT_TRUE(OpenArchive(Put(archive)));
+  ASSERT_TRUE(dat::OpenArchive(Put(archive)));
   EXPECT_EQ(Extract(0), "0123456789");
   EXPECT_EQ(Stream(1), "9");
   EXPECT_EQ(Extract(2), "");
@@ -475,26 +478,26 @@ void Shrink(const std::string& path, int64_t size) {
 TEST_F(DatPackTest, AFileThatShrinksUnderAnEntryIsAReadErrorNotZeros) {
   const std::string path =
       Put(dat::BuildArchive({{"big", Pattern(3 * kChunk), false}, {"next", "x", true}}));
-  ASSERT_TRUE(OpenArchive(path));
+  ASSERT_TRUE(dat::OpenArchive(path));
   rtl::TMemoryStream streamed;
   bool shrunk = false;
-  EXPECT_THROW(CopyEntryTo(streamed, 0,
-                           [&] {
-                             if (!shrunk) Shrink(path, kChunk + kChunk / 2);
-                             shrunk = true;
-                           }),
+  EXPECT_THROW(dat::CopyEntryTo(streamed, 0,
+                                [&] {
+                                  if (!shrunk) Shrink(path, kChunk + kChunk / 2);
+                                  shrunk = true;
+                                }),
                rtl::EReadError);
   EXPECT_EQ(streamed.Size(), kChunk);  // the first chunk only, no zeros after it
   rtl::TMemoryStream whole;
-  EXPECT_THROW(ExtractEntry(whole, 0), rtl::EReadError);
+  EXPECT_THROW(dat::ExtractEntry(whole, 0), rtl::EReadError);
   EXPECT_EQ(whole.Size(), 0) << "a failed extraction leaves no bytes";
   EXPECT_THROW(Extract(0), rtl::EReadError);
   EXPECT_THROW(Extract(1), rtl::EReadError);
 }
 
 TEST_F(DatPackTest, OffsetOfTwoGiBOrMoreIsAReadErrorAndTheArchiveStaysOpen) {
-  ASSERT_TRUE(OpenArchive(Put(HandMade("x", {dat::EncodeRecord("a", 1, int64_t{0x80000000}, 0),
-                                             dat::EncodeRecord("b", 1, 15, 0)}))));
+  ASSERT_TRUE(dat::OpenArchive(Put(HandMade("x", {dat::EncodeRecord("a", 1, int64_t{0x80000000}, 0),
+                                                  dat::EncodeRecord("b", 1, 15, 0)}))));
   EXPECT_THROW(
       {
         try {
@@ -510,67 +513,69 @@ TEST_F(DatPackTest, OffsetOfTwoGiBOrMoreIsAReadErrorAndTheArchiveStaysOpen) {
 }
 
 TEST_F(DatPackTest, SizeOfTwoGiBOrMoreIsOutOfMemoryAndTheArchiveStaysOpen) {
-  ASSERT_TRUE(OpenArchive(Put(HandMade("x", {dat::EncodeRecord("a", int64_t{0xFFFFFFFF}, 15, 1),
-                                             dat::EncodeRecord("b", 1, 15, 0)}))));
-  EXPECT_EQ(EntryAt(0).Size, -1);
+  ASSERT_TRUE(
+      dat::OpenArchive(Put(HandMade("x", {dat::EncodeRecord("a", int64_t{0xFFFFFFFF}, 15, 1),
+                                          dat::EncodeRecord("b", 1, 15, 0)}))));
+  EXPECT_EQ(dat::EntryAt(0).Size, -1);
   ExpectThrowsWithMessage<rtl::EOutOfMemory>([&] { Extract(0); }, rtl::kOutOfMemory);
   EXPECT_THROW(Stream(0), rtl::EOutOfMemory);
   EXPECT_EQ(Extract(1), "x");
 }
 
 TEST_F(DatPackTest, IndexOutsideTheDirectoryIsAListError) {
-  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive({{"a", "x", false}}))));
-  ExpectThrowsWithMessage<rtl::EListError>([&] { EntryAt(5); }, "List index out of bounds (5)");
+  ASSERT_TRUE(dat::OpenArchive(Put(dat::BuildArchive({{"a", "x", false}}))));
+  ExpectThrowsWithMessage<rtl::EListError>([&] { dat::EntryAt(5); },
+                                           "List index out of bounds (5)");
   rtl::TMemoryStream dest;
-  EXPECT_THROW(ExtractEntry(dest, 1), rtl::EListError);
-  EXPECT_THROW(CopyEntryTo(dest, 1, nullptr), rtl::EListError);
+  EXPECT_THROW(dat::ExtractEntry(dest, 1), rtl::EListError);
+  EXPECT_THROW(dat::CopyEntryTo(dest, 1, nullptr), rtl::EListError);
 }
 
 TEST_F(DatPackTest, NegativeIndexLeavesTheDestinationUntouched) {
-  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive({{"a", "x", false}}))));
+  ASSERT_TRUE(dat::OpenArchive(Put(dat::BuildArchive({{"a", "x", false}}))));
   rtl::TMemoryStream dest;
   dest.WriteBuffer("keep", 4);
-  ExtractEntry(dest, -1);
-  CopyEntryTo(dest, -1, nullptr);
+  dat::ExtractEntry(dest, -1);
+  dat::CopyEntryTo(dest, -1, nullptr);
   EXPECT_EQ(dest.ToString(), "keep");
   EXPECT_EQ(dest.Position(), 4);
 }
 
 TEST_F(DatPackTest, CloseArchiveForgetsTheDirectoryButKeepsBaseDir) {
-  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive({{"a", "x", false}}))));
-  CloseArchive();
+  ASSERT_TRUE(dat::OpenArchive(Put(dat::BuildArchive({{"a", "x", false}}))));
+  dat::CloseArchive();
   ExpectClosed();
-  EXPECT_EQ(FindEntry("a"), -1);
-  EXPECT_EQ(DatPack.BaseDir, dir_.Path());
-  CloseArchive();  // harmless when already closed
+  EXPECT_EQ(dat::FindEntry("a"), -1);
+  EXPECT_EQ(dat::DatPack.BaseDir, dir_.Path());
+  dat::CloseArchive();  // harmless when already closed
   ExpectClosed();
 }
 
 TEST_F(DatPackTest, MissingPathReturnsFalseAndKeepsTheOpenArchive) {
-  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive({{"a", "kept", false}}))));
-  EXPECT_FALSE(OpenArchive(dir_.File("missing.dat")));
-  EXPECT_FALSE(OpenArchive(dir_.Path()));  // a folder is no file
-  EXPECT_EQ(DatPack.BaseDir, GetExeDir());
-  EXPECT_EQ(DatPack.Count, 1);
-  EXPECT_EQ(Extract(FindEntry("a")), "kept");
+  ASSERT_TRUE(dat::OpenArchive(Put(dat::BuildArchive({{"a", "kept", false}}))));
+  EXPECT_FALSE(dat::OpenArchive(dir_.File("missing.dat")));
+  EXPECT_FALSE(dat::OpenArchive(dir_.Path()));  // a folder is no file
+  EXPECT_EQ(dat::DatPack.BaseDir, uUtils::GetExeDir());
+  EXPECT_EQ(dat::DatPack.Count, 1);
+  EXPECT_EQ(Extract(dat::FindEntry("a")), "kept");
   EXPECT_TRUE(messages_.Messages().empty());
 }
 
 TEST_F(DatPackTest, FailedOpenClosesTheArchiveThatWasOpen) {
-  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive({{"a", "x", false}}), "good.dat")));
+  ASSERT_TRUE(dat::OpenArchive(Put(dat::BuildArchive({{"a", "x", false}}), "good.dat")));
   ExpectOpenFails("BMA");
-  EXPECT_EQ(FindEntry("a"), -1);
+  EXPECT_EQ(dat::FindEntry("a"), -1);
 }
 
 TEST_F(DatPackTest, ReopeningReplacesTheDirectory) {
   const std::string first = Put(dat::BuildArchive({{"a", "1", false}}), "one.dat");
   const std::string second =
       Put(dat::BuildArchive({{"b", "2", false}, {"c", "3", false}}), "two.dat");
-  ASSERT_TRUE(OpenArchive(first));
-  ASSERT_TRUE(OpenArchive(second));
-  EXPECT_EQ(DatPack.Count, 2);
-  EXPECT_EQ(FindEntry("a"), -1);
-  EXPECT_EQ(DatPack.FileName, second);
+  ASSERT_TRUE(dat::OpenArchive(first));
+  ASSERT_TRUE(dat::OpenArchive(second));
+  EXPECT_EQ(dat::DatPack.Count, 2);
+  EXPECT_EQ(dat::FindEntry("a"), -1);
+  EXPECT_EQ(dat::DatPack.FileName, second);
 }
 
 // Streaming gives exactly ExtractEntry's bytes for sizes around the chunk boundaries.
@@ -590,7 +595,7 @@ class CopyEntryToTest : public DatPackTest, public ::testing::WithParamInterface
 TEST_P(CopyEntryToTest, WritesExtractEntrysBytesInChunks) {
   const StreamCase& c = GetParam();
   const std::string content = Pattern(c.size);
-  ASSERT_TRUE(OpenArchive(
+  ASSERT_TRUE(dat::OpenArchive(
       Put(dat::BuildArchive({{"head", "h", !c.scrambled}, {"e", content, c.scrambled}}))));
   int callbacks = -1;
   const std::string streamed = Stream(1, &callbacks);
@@ -605,12 +610,12 @@ TEST_P(CopyEntryToTest, WritesExtractEntrysBytesInChunks) {
 TEST_P(CopyEntryToTest, WritesTheSameBytesToAStreamThatWritesBehind) {
   const StreamCase& c = GetParam();
   const std::string content = Pattern(c.size);
-  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive({{"e", content, c.scrambled}}))));
+  ASSERT_TRUE(dat::OpenArchive(Put(dat::BuildArchive({{"e", content, c.scrambled}}))));
   rtl::TMemoryStream target;
   int callbacks = 0;
   {
     rtl::TWriteBehindStream behind(target);
-    CopyEntryTo(behind, 0, [&callbacks] { ++callbacks; });
+    dat::CopyEntryTo(behind, 0, [&callbacks] { ++callbacks; });
     behind.Finish();
   }
   EXPECT_EQ(callbacks, c.callbacks);
@@ -633,20 +638,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DatPackTest, StreamingARunPastTheEndWritesNoChunkAtAll) {
   // A run of 2.5 chunks of which only the first ~1.2 chunks (data and directory) lie in the file.
   const int64_t size = 2 * kChunk + kChunk / 2;
-  ASSERT_TRUE(OpenArchive(
+  ASSERT_TRUE(dat::OpenArchive(
       Put(HandMade(Pattern(kChunk + kChunk / 5), {dat::EncodeRecord("e", size, 15, 1)}))));
   rtl::TMemoryStream dest;
   int callbacks = 0;
-  EXPECT_THROW(CopyEntryTo(dest, 0, [&callbacks] { ++callbacks; }), rtl::EReadError);
+  EXPECT_THROW(dat::CopyEntryTo(dest, 0, [&callbacks] { ++callbacks; }), rtl::EReadError);
   EXPECT_EQ(dest.Size(), 0);
   EXPECT_EQ(callbacks, 0);
 }
 
 TEST_F(DatPackTest, StreamingAppendsAtTheDestinationsPosition) {
-  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive({{"e", "abc", true}}))));
+  ASSERT_TRUE(dat::OpenArchive(Put(dat::BuildArchive({{"e", "abc", true}}))));
   rtl::TMemoryStream dest;
   dest.WriteBuffer(">>", 2);
-  CopyEntryTo(dest, 0, nullptr);
+  dat::CopyEntryTo(dest, 0, nullptr);
   EXPECT_EQ(dest.ToString(), ">>abc");
 }
 
@@ -654,14 +659,14 @@ TEST_F(DatPackTest, StreamingAppendsAtTheDestinationsPosition) {
 // write ends (from buffers still alive) before the error leaves the copy.
 TEST_F(DatPackTest, StreamingBehindStopsWhenACallbackClosesTheArchive) {
   const std::string content = Pattern(3 * kChunk);
-  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive({{"e", content, true}}))));
+  ASSERT_TRUE(dat::OpenArchive(Put(dat::BuildArchive({{"e", content, true}}))));
   rtl::TMemoryStream target;
   rtl::TWriteBehindStream behind(target);
   int callbacks = 0;
-  EXPECT_THROW(CopyEntryTo(behind, 0,
-                           [&callbacks] {
-                             if (++callbacks == 2) CloseArchive();
-                           }),
+  EXPECT_THROW(dat::CopyEntryTo(behind, 0,
+                                [&callbacks] {
+                                  if (++callbacks == 2) dat::CloseArchive();
+                                }),
                rtl::EReadError);
   behind.Finish();
   ASSERT_EQ(target.Size(), 2 * kChunk);
@@ -669,17 +674,17 @@ TEST_F(DatPackTest, StreamingBehindStopsWhenACallbackClosesTheArchive) {
 }
 
 TEST_F(DatPackTest, StreamingStopsWhenACallbackClosesTheArchive) {
-  ASSERT_TRUE(OpenArchive(Put(dat::BuildArchive({{"e", Pattern(3 * kChunk), false}}))));
+  ASSERT_TRUE(dat::OpenArchive(Put(dat::BuildArchive({{"e", Pattern(3 * kChunk), false}}))));
   rtl::TMemoryStream dest;
-  EXPECT_THROW(CopyEntryTo(dest, 0, [] { CloseArchive(); }), rtl::EReadError);
+  EXPECT_THROW(dat::CopyEntryTo(dest, 0, [] { dat::CloseArchive(); }), rtl::EReadError);
   EXPECT_EQ(dest.Size(), kChunk);
 }
 
 TEST_F(DatPackTest, StreamingStopsWhenACallbackReopensTheArchive) {
   const std::string path = Put(dat::BuildArchive({{"e", Pattern(3 * kChunk), false}}));
-  ASSERT_TRUE(OpenArchive(path));
+  ASSERT_TRUE(dat::OpenArchive(path));
   rtl::TMemoryStream dest;
-  EXPECT_THROW(CopyEntryTo(dest, 0, [&path] { OpenArchive(path); }), rtl::EReadError);
+  EXPECT_THROW(dat::CopyEntryTo(dest, 0, [&path] { dat::OpenArchive(path); }), rtl::EReadError);
 }
 
 // The session closes the archive when its operation ends normally and leaves it open when an
@@ -687,23 +692,23 @@ TEST_F(DatPackTest, StreamingStopsWhenACallbackReopensTheArchive) {
 TEST_F(DatPackTest, SessionClosesOnTheNormalWayOutOnly) {
   const std::string path = Put(dat::BuildArchive({{"a", "x", false}}));
   {
-    const TArchiveSession session(path);
+    const dat::TArchiveSession session(path);
     EXPECT_TRUE(session.Opened());
-    EXPECT_EQ(DatPack.Count, 1);
+    EXPECT_EQ(dat::DatPack.Count, 1);
   }
   ExpectClosed();
 
   EXPECT_THROW(
       {
-        const TArchiveSession session(path);
+        const dat::TArchiveSession session(path);
         throw rtl::EReadError(rtl::kStreamReadError);
       },
       rtl::EReadError);
-  EXPECT_EQ(DatPack.Count, 1) << "an error that leaves the operation leaves the archive open";
-  EXPECT_EQ(DatPack.FileName, path);
+  EXPECT_EQ(dat::DatPack.Count, 1) << "an error that leaves the operation leaves the archive open";
+  EXPECT_EQ(dat::DatPack.FileName, path);
 
   {
-    TArchiveSession session(path);
+    dat::TArchiveSession session(path);
     session.Close();
     ExpectClosed();
   }
@@ -714,16 +719,16 @@ TEST_F(DatPackTest, SessionClosesOnTheNormalWayOutOnly) {
 // error through with the archive closed.
 TEST_F(DatPackTest, SessionWithoutAFileLeavesTheStateAndAFailedOpenThrows) {
   const std::string path = Put(dat::BuildArchive({{"a", "x", false}}));
-  ASSERT_TRUE(OpenArchive(path));
+  ASSERT_TRUE(dat::OpenArchive(path));
   {
-    const TArchiveSession session(dir_.File("missing.dat"));
+    const dat::TArchiveSession session(dir_.File("missing.dat"));
     EXPECT_FALSE(session.Opened());
   }
-  EXPECT_EQ(DatPack.FileName, path);
-  EXPECT_EQ(DatPack.Count, 1);
+  EXPECT_EQ(dat::DatPack.FileName, path);
+  EXPECT_EQ(dat::DatPack.Count, 1);
 
   const std::string broken = Put("XYZ and more", "broken.dat");
-  ExpectThrowsWithMessage<rtl::Exception>([&] { const TArchiveSession session(broken); },
+  ExpectThrowsWithMessage<rtl::Exception>([&] { const dat::TArchiveSession session(broken); },
                                           dat::kArchiveInitError);
   ExpectClosed();
 }

@@ -94,15 +94,15 @@ TEST(DatWriter, WritesStraightIntoAFileThatTheReaderOpens) {
     writer.AddEntry("big.bin", big, false);
     writer.Finish();
   }
-  ASSERT_TRUE(OpenArchive(path));
-  EXPECT_EQ(DatPack.Count, 2);
+  ASSERT_TRUE(dat::OpenArchive(path));
+  EXPECT_EQ(dat::DatPack.Count, 2);
   rtl::TMemoryStream options;
-  ExtractEntry(options, FindEntry("options.setup.txt"));
+  dat::ExtractEntry(options, dat::FindEntry("options.setup.txt"));
   EXPECT_EQ(options.ToString(), "name=x");
   rtl::TMemoryStream copy;
-  CopyEntryTo(copy, 1, nullptr);
+  dat::CopyEntryTo(copy, 1, nullptr);
   EXPECT_TRUE(copy.ToString() == big);
-  CloseArchive();
+  dat::CloseArchive();
 }
 
 TEST(DatWriter, NoEntriesMakeTheEmptyFileThatReadersAccept) {

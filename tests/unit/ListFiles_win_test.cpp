@@ -30,7 +30,7 @@ TEST_F(ListFilesTest, AppendsFullPathsOfMatchingFilesAndSkipsFolders) {
   ASSERT_TRUE(rtl::ForceDirectories(dir_.File("folder.dat")));
   rtl::TStringList list;
   list.Add("kept");
-  EXPECT_TRUE(ListFiles(dir_.Path(), "*.dat", list));
+  EXPECT_TRUE(uUtils::ListFiles(dir_.Path(), "*.dat", list));
   EXPECT_EQ(Sorted(list),
             (std::vector<std::string>{dir_.File("a.dat"), dir_.File("b.dat"), "kept"}));
 }
@@ -39,7 +39,7 @@ TEST_F(ListFilesTest, AddsTheBackslashAndTakesEmptyMaskAsEverything) {
   WriteBytes(dir_.File("x.txt"), "");
   WriteBytes(dir_.File("noext"), "");
   rtl::TStringList list;
-  EXPECT_TRUE(ListFiles(ExcludeBackslash(dir_.Path()), "", list));
+  EXPECT_TRUE(uUtils::ListFiles(uUtils::ExcludeBackslash(dir_.Path()), "", list));
   EXPECT_EQ(Sorted(list), (std::vector<std::string>{dir_.File("noext"), dir_.File("x.txt")}));
 }
 
@@ -47,15 +47,15 @@ TEST_F(ListFilesTest, FolderOfOnlySubFoldersIsTrueWithNothingAppended) {
   ASSERT_TRUE(rtl::ForceDirectories(dir_.File("one")));
   ASSERT_TRUE(rtl::ForceDirectories(dir_.File("two")));
   rtl::TStringList list;
-  EXPECT_TRUE(ListFiles(dir_.Path(), "*.*", list));
+  EXPECT_TRUE(uUtils::ListFiles(dir_.Path(), "*.*", list));
   EXPECT_EQ(list.Count(), 0);
 }
 
 TEST_F(ListFilesTest, NoMatchIsFalseWithNothingAppended) {
   WriteBytes(dir_.File("readme.txt"), "");
   rtl::TStringList list;
-  EXPECT_FALSE(ListFiles(dir_.Path(), "*.dat", list));
-  EXPECT_FALSE(ListFiles(dir_.File("missing"), "*.*", list));
+  EXPECT_FALSE(uUtils::ListFiles(dir_.Path(), "*.dat", list));
+  EXPECT_FALSE(uUtils::ListFiles(dir_.File("missing"), "*.*", list));
   EXPECT_EQ(list.Count(), 0);
 }
 

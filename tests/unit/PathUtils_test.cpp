@@ -21,7 +21,8 @@ class ExpandRelativePathTest : public ::testing::TestWithParam<ExpandCase> {};
 
 TEST_P(ExpandRelativePathTest, GivesTheFullPath) {
   const ExpandCase& c = GetParam();
-  EXPECT_EQ(ExpandRelativePath(c.name, c.base), c.expected) << c.name << " under " << c.base;
+  EXPECT_EQ(uUtils::ExpandRelativePath(c.name, c.base), c.expected)
+      << c.name << " under " << c.base;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -59,7 +60,7 @@ TEST_P(SplitFirstTest, CutsAtTheFirstSeparator) {
   const SplitCase& c = GetParam();
   std::string s = c.s;
   std::string head = "stale";
-  SplitFirst(s, c.sep, head);
+  uUtils::SplitFirst(s, c.sep, head);
   EXPECT_EQ(head, c.head);
   EXPECT_EQ(s, c.rest);
 }
@@ -72,19 +73,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return test_names::Plain(info.param.s, info.param.sep); });
 
 TEST(Backslash, IncludeAddsExactlyOne) {
-  EXPECT_EQ(IncludeBackslash("C:\\A"), "C:\\A\\");
-  EXPECT_EQ(IncludeBackslash("C:\\A\\"), "C:\\A\\");
-  EXPECT_EQ(IncludeBackslash("C:"), "C:\\");
+  EXPECT_EQ(uUtils::IncludeBackslash("C:\\A"), "C:\\A\\");
+  EXPECT_EQ(uUtils::IncludeBackslash("C:\\A\\"), "C:\\A\\");
+  EXPECT_EQ(uUtils::IncludeBackslash("C:"), "C:\\");
 }
 
 TEST(Backslash, ExcludeDropsOnlyATrailingOne) {
-  EXPECT_EQ(ExcludeBackslash("C:\\A\\"), "C:\\A");
-  EXPECT_EQ(ExcludeBackslash("C:\\A"), "C:\\A");
-  EXPECT_EQ(ExcludeBackslash("C:\\A\\\\"), "C:\\A\\");
+  EXPECT_EQ(uUtils::ExcludeBackslash("C:\\A\\"), "C:\\A");
+  EXPECT_EQ(uUtils::ExcludeBackslash("C:\\A"), "C:\\A");
+  EXPECT_EQ(uUtils::ExcludeBackslash("C:\\A\\\\"), "C:\\A\\");
 }
 
 TEST(GetExeDir, EndsWithABackslashAndHoldsNoSlash) {
-  const std::string dir = GetExeDir();
+  const std::string dir = uUtils::GetExeDir();
   ASSERT_FALSE(dir.empty());
   EXPECT_EQ(dir.back(), '\\');
   EXPECT_EQ(dir.find('/'), std::string::npos);

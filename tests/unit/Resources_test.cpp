@@ -22,15 +22,15 @@ using Lines = std::vector<std::string>;
 
 class ResourcesTest : public ::testing::Test {
  protected:
-  void TearDown() override { CloseArchive(); }
+  void TearDown() override { dat::CloseArchive(); }
 
   void OpenWith(const std::vector<dat::MemoryEntry>& entries) {
     const std::string path = dir_.File("data.dat");
     WriteBytes(path, dat::BuildArchive(entries));
-    ASSERT_TRUE(OpenArchive(path));
+    ASSERT_TRUE(dat::OpenArchive(path));
   }
 
-  static Lines LinesOf(const std::string& name) { return LoadStrings(name)->Items(); }
+  static Lines LinesOf(const std::string& name) { return dat::LoadStrings(name)->Items(); }
 
   TempDir dir_;
   MessageRecorder messages_;
@@ -45,7 +45,7 @@ TEST_F(ResourcesTest, ArchiveEntryWinsOverTheFileBesideIt) {
 
 TEST_F(ResourcesTest, ScrambledEntryComesOutPlain) {
   OpenWith({{"options.setup.txt", "name=x", true}});
-  TPack pack("options.setup.txt");
+  dat::TPack pack("options.setup.txt");
   EXPECT_EQ(pack.ToString(), "name=x");
   EXPECT_EQ(pack.Position(), 0);
 }
@@ -61,14 +61,14 @@ TEST_F(ResourcesTest, DiskNamesMayClimbOutOfBaseDir) {
   ASSERT_TRUE(rtl::ForceDirectories(dir_.File("sub")));
   const std::string path = dir_.File("sub\\data.dat");
   WriteBytes(path, dat::BuildArchive({{"x", "", false}}));
-  ASSERT_TRUE(OpenArchive(path));
+  ASSERT_TRUE(dat::OpenArchive(path));
   WriteBytes(dir_.File("shared.txt"), "up");
   EXPECT_EQ(LinesOf("..\\shared.txt"), (Lines{"up"}));
 }
 
 TEST_F(ResourcesTest, NeitherInArchiveNorOnDiskShowsTheNameAsGiven) {
   OpenWith({{"other.txt", "x", false}});
-  EXPECT_EQ(LoadStrings("Options.Setup.TXT")->Count(), 0);
+  EXPECT_EQ(dat::LoadStrings("Options.Setup.TXT")->Count(), 0);
   ASSERT_EQ(messages_.Messages().size(), 1u);
   EXPECT_EQ(messages_.Messages()[0], std::string(dat::kFileNotFound) + "\r\nOptions.Setup.TXT");
   EXPECT_EQ(messages_.Messages()[0], Cp1251("Не найден файл \r\nOptions.Setup.TXT"));
@@ -76,22 +76,22 @@ TEST_F(ResourcesTest, NeitherInArchiveNorOnDiskShowsTheNameAsGiven) {
 
 TEST_F(ResourcesTest, WithNoArchiveOpenOnlyTheDiskIsSearched) {
   OpenWith({{"options.setup.txt", "archive", false}});
-  CloseArchive();
+  dat::CloseArchive();
   WriteBytes(dir_.File("options.setup.txt"), "disk");
-  EXPECT_EQ(TPack("options.setup.txt").ToString(), "disk");
+  EXPECT_EQ(dat::TPack("options.setup.txt").ToString(), "disk");
 }
 
 TEST_F(ResourcesTest, EmptyNameGivesAnEmptyStreamAndNoMessage) {
   OpenWith({{"", "nameless entry", false}});
-  EXPECT_EQ(TPack("").Size(), 0);
-  EXPECT_EQ(LoadStrings("")->Count(), 0);
+  EXPECT_EQ(dat::TPack("").Size(), 0);
+  EXPECT_EQ(dat::LoadStrings("")->Count(), 0);
   EXPECT_TRUE(messages_.Messages().empty());
 }
 
 TEST_F(ResourcesTest, AbsoluteNameUnderBaseDirIsLookedUpRelatively) {
   OpenWith({{"data\\options.setup.txt", "found", false}});
-  DatPack.BaseDir = "C:\\Setup\\";
-  EXPECT_EQ(TPack("C:\\Setup\\Data\\Options.Setup.txt").ToString(), "found");
+  dat::DatPack.BaseDir = "C:\\Setup\\";
+  EXPECT_EQ(dat::TPack("C:\\Setup\\Data\\Options.Setup.txt").ToString(), "found");
   EXPECT_TRUE(messages_.Messages().empty());
 }
 
@@ -102,7 +102,7 @@ TEST_F(ResourcesTest, TextEndsAtTheFirstNulByte) {
 
 TEST_F(ResourcesTest, CyrillicNamesAreLowerCasedForTheLookup) {
   OpenWith({{Cp1251("настройки.txt"), "ok", false}});
-  EXPECT_EQ(TPack(Cp1251("НАСТРОЙКИ.TXT")).ToString(), "ok");
+  EXPECT_EQ(dat::TPack(Cp1251("НАСТРОЙКИ.TXT")).ToString(), "ok");
 }
 
 struct StripCase {
@@ -121,7 +121,7 @@ class StripBaseDirTest : public ::testing::TestWithParam<StripCase> {};
 
 TEST_P(StripBaseDirTest, DropsAsManyLeadingCharactersAsBaseHas) {
   const StripCase& c = GetParam();
-  EXPECT_EQ(StripBaseDir(c.name, c.base), c.expected);
+  EXPECT_EQ(dat::StripBaseDir(c.name, c.base), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -19,7 +19,7 @@ void PrintTo(const NameCase& c, std::ostream* os) { *os << test_names::Plain(c.n
 class SafeEntryNameTest : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(SafeEntryNameTest, Classifies) {
-  EXPECT_EQ(IsSafeEntryName(GetParam().name), GetParam().safe)
+  EXPECT_EQ(uUtils::IsSafeEntryName(GetParam().name), GetParam().safe)
       << "name: [" << GetParam().name << "]";
 }
 
@@ -88,7 +88,7 @@ TEST(SafeEntryName, LongClimbIsUnsafe) {
   std::string name;
   while (name.size() + 3 <= 252) name += "..\\";
   name += "x";
-  EXPECT_FALSE(IsSafeEntryName(name));
+  EXPECT_FALSE(uUtils::IsSafeEntryName(name));
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ class HeldFile {
 
 class SharingTest : public ::testing::Test {
  protected:
-  void TearDown() override { CloseArchive(); }
+  void TearDown() override { dat::CloseArchive(); }
   TempDir dir_;
   MessageRecorder messages_;
 };
@@ -43,12 +43,12 @@ class SharingTest : public ::testing::Test {
 TEST_F(SharingTest, ResourceFileHeldByAnotherProgramCannotBeOpened) {
   const std::string archive = dir_.File("data.dat");
   WriteBytes(archive, dat::BuildArchive({{"x", "", false}}));
-  ASSERT_TRUE(OpenArchive(archive));
+  ASSERT_TRUE(dat::OpenArchive(archive));
   const std::string diskPath = dir_.File("options.setup.txt");
   WriteBytes(diskPath, "name=x");
   HeldFile held(diskPath);
   ASSERT_TRUE(held.held());
-  ExpectThrowsWithMessage<rtl::EFOpenError>([&] { LoadStrings("Options.Setup.txt"); },
+  ExpectThrowsWithMessage<rtl::EFOpenError>([&] { dat::LoadStrings("Options.Setup.txt"); },
                                             "Cannot open file " + diskPath);
   EXPECT_TRUE(messages_.Messages().empty());
 }
@@ -58,9 +58,10 @@ TEST_F(SharingTest, ArchiveHeldByAnotherProgramFailsTheOpen) {
   WriteBytes(archive, dat::BuildArchive({{"x", "", false}}));
   HeldFile held(archive);
   ASSERT_TRUE(held.held());
-  ExpectThrowsWithMessage<rtl::Exception>([&] { OpenArchive(archive); }, dat::kArchiveInitError);
-  EXPECT_FALSE(DatPack.Stream);
-  EXPECT_EQ(DatPack.FileName, "");
+  ExpectThrowsWithMessage<rtl::Exception>([&] { dat::OpenArchive(archive); },
+                                          dat::kArchiveInitError);
+  EXPECT_FALSE(dat::DatPack.Stream);
+  EXPECT_EQ(dat::DatPack.FileName, "");
 }
 
 }  // namespace

@@ -60,9 +60,9 @@ class PickerCanceller {
 
 TEST(BrowseForFolder, CancelledPickerGivesAnEmptyText) {
   // As the program entry does for the window's thread: the picker leaves OLE to its caller.
-  TOleSession ole;
+  uUtils::TOleSession ole;
   PickerCanceller canceller;
-  const std::string picked = BrowseForFolder(
+  const std::string picked = uUtils::BrowseForFolder(
       "\xC2\xFB\xE1\xE5\xF0\xE8\xF2\xE5 \xEA\xE0\xF2\xE0\xEB\xEE\xE3");  // Выберите каталог
   EXPECT_TRUE(canceller.Cancelled());
   EXPECT_EQ(picked, "");
@@ -70,7 +70,7 @@ TEST(BrowseForFolder, CancelledPickerGivesAnEmptyText) {
 
 TEST(ShellOpen, ReportsTheShellsResultForAMissingFile) {
   // ShellExecute's results of 32 and below are errors; a missing file is one of them.
-  EXPECT_LE(ShellOpen("C:\\no\\such\\file.xyz", "", "open"), 32);
+  EXPECT_LE(uUtils::ShellOpen("C:\\no\\such\\file.xyz", "", "open"), 32);
 }
 
 }  // namespace

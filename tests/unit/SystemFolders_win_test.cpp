@@ -26,23 +26,26 @@ TEST_P(WellKnownFolderTest, IsAnExistingFolderWithOneTrailingBackslash) {
   EXPECT_TRUE(rtl::DirectoryExists(dir)) << dir;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    All, WellKnownFolderTest,
-    ::testing::Values(FolderCase{"Exe", GetExeDir}, FolderCase{"Temp", GetTempDir},
-                      FolderCase{"System", GetSystemDir}, FolderCase{"Windows", GetWindowsDir}),
-    [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(All, WellKnownFolderTest,
+                         ::testing::Values(FolderCase{"Exe", uUtils::GetExeDir},
+                                           FolderCase{"Temp", uUtils::GetTempDir},
+                                           FolderCase{"System", uUtils::GetSystemDir},
+                                           FolderCase{"Windows", uUtils::GetWindowsDir}),
+                         [](const ::testing::TestParamInfo<FolderCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(GetExeDir, IsTheFolderOfThisProgram) {
   char path[MAX_PATH] = {};
   ASSERT_GT(GetModuleFileNameA(nullptr, path, MAX_PATH), 0u);
-  const std::string dir = GetExeDir();
+  const std::string dir = uUtils::GetExeDir();
   EXPECT_EQ(std::string(path).rfind(dir, 0), 0u);
   EXPECT_TRUE(rtl::FileExists(dir + rtl::ExtractFileName(path)));
 }
 
 TEST(GetSystemDir, LiesInsideTheWindowsFolder) {
-  const std::string windows = GetWindowsDir();
-  const std::string system = GetSystemDir();
+  const std::string windows = uUtils::GetWindowsDir();
+  const std::string system = uUtils::GetSystemDir();
   EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, windows.c_str(),
                            static_cast<int>(windows.size()), system.c_str(),
                            static_cast<int>(windows.size())),
@@ -56,7 +59,7 @@ TEST(GetTempDir, FolderLongerThanTheBufferGivesAnEmptyText) {
   const DWORD savedLength = GetEnvironmentVariableA("TMP", saved, sizeof saved);
   const std::string longDir = "C:\\" + std::string(300, 'x');
   ASSERT_TRUE(SetEnvironmentVariableA("TMP", longDir.c_str()));
-  const std::string result = GetTempDir();
+  const std::string result = uUtils::GetTempDir();
   SetEnvironmentVariableA("TMP", savedLength > 0 ? saved : nullptr);
   EXPECT_EQ(result, "");
 }

@@ -12,7 +12,7 @@
 namespace {
 
 TEST(GetProgramFileName, IsThisProgramsFullPath) {
-  const std::string path = GetProgramFileName();
+  const std::string path = uUtils::GetProgramFileName();
   ASSERT_GT(path.size(), 3u);
   EXPECT_EQ(path[1], ':');
   EXPECT_TRUE(rtl::AnsiSameText(rtl::ExtractFileName(path), "SystemPaths_win_test.exe")) << path;
@@ -24,18 +24,18 @@ TEST(FullPathOf, ResolvesAgainstTheCurrentFolderWithoutTouchingTheDisk) {
   ASSERT_GT(GetCurrentDirectoryA(MAX_PATH, current), 0u);
   std::string base = current;
   if (base.back() != '\\') base += '\\';
-  EXPECT_EQ(FullPathOf("no such\\..\\file.txt"), base + "file.txt");
-  EXPECT_EQ(FullPathOf("C:\\a\\.\\b\\..\\c"), "C:\\a\\c");
-  EXPECT_EQ(FullPathOf(""), "");
+  EXPECT_EQ(uUtils::FullPathOf("no such\\..\\file.txt"), base + "file.txt");
+  EXPECT_EQ(uUtils::FullPathOf("C:\\a\\.\\b\\..\\c"), "C:\\a\\c");
+  EXPECT_EQ(uUtils::FullPathOf(""), "");
 }
 
 TEST(SystemErrorText, IsTheSystemsTextWithoutItsFullStopOrTheCode) {
-  const std::string text = SystemErrorText(ERROR_FILE_NOT_FOUND);
+  const std::string text = uUtils::SystemErrorText(ERROR_FILE_NOT_FOUND);
   EXPECT_FALSE(text.empty());
   EXPECT_EQ(text.find("Windows error"), std::string::npos) << text;
   EXPECT_NE(text.back(), '.');
   EXPECT_NE(text.back(), '\n');
-  EXPECT_EQ(SystemErrorText(0x2FFFFFFF), "Windows error 805306367");
+  EXPECT_EQ(uUtils::SystemErrorText(0x2FFFFFFF), "Windows error 805306367");
 }
 
 }  // namespace

@@ -151,7 +151,8 @@ class Inspector {
     bool haveOptions = false;
     for (const ArchiveEntry& e : report_.entries) {
       const std::string shown = "\"" + Printable(e.name) + "\"";
-      if (const EntryNameCheck check = CheckEntryName(e.name); check.fault != EntryNameFault::None)
+      if (const uUtils::EntryNameCheck check = uUtils::CheckEntryName(e.name);
+          check.fault != uUtils::EntryNameFault::None)
         Entry(
             Severity::Warning, e,
             "the installer does not write the unsafe name " + shown + ": " + DescribeFault(check));

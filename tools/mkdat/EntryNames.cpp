@@ -39,25 +39,25 @@ std::string ProblemWithPart(const std::string& ansiPart) {
   return "";
 }
 
-std::string DescribeFault(const EntryNameCheck& check) {
+std::string DescribeFault(const uUtils::EntryNameCheck& check) {
   switch (check.fault) {
-    case EntryNameFault::None:
+    case uUtils::EntryNameFault::None:
       return "";
-    case EntryNameFault::Empty:
+    case uUtils::EntryNameFault::Empty:
       return "empty name";
-    case EntryNameFault::Absolute:
+    case uUtils::EntryNameFault::Absolute:
       return "absolute name (it begins with a separator)";
-    case EntryNameFault::Colon:
+    case uUtils::EntryNameFault::Colon:
       return "character ':' (a drive or a data stream)";
-    case EntryNameFault::Control:
+    case uUtils::EntryNameFault::Control:
       return "control character " + ShownCharacter(check.ch);
-    case EntryNameFault::DotDot:
+    case uUtils::EntryNameFault::DotDot:
       return "part \"..\" (it leads out of the install folder)";
-    case EntryNameFault::TrailingDot:
+    case uUtils::EntryNameFault::TrailingDot:
       return "part " + Quoted(check.part) + " ending in a dot";
-    case EntryNameFault::TrailingSpace:
+    case uUtils::EntryNameFault::TrailingSpace:
       return "part " + Quoted(check.part) + " ending in a space";
-    case EntryNameFault::DeviceName:
+    case uUtils::EntryNameFault::DeviceName:
       return "reserved device name " + check.device + " in part " + Quoted(check.part);
   }
   return "";
@@ -67,8 +67,8 @@ std::string ProblemWithEntryName(const std::string& ansiName) {
   if (ansiName.size() > static_cast<size_t>(dat::kMaxNameLength))
     return "the stored name is " + std::to_string(ansiName.size()) +
            " bytes long; the archive format allows 255";
-  const EntryNameCheck check = CheckEntryName(ansiName);
-  if (check.fault != EntryNameFault::None)
+  const uUtils::EntryNameCheck check = uUtils::CheckEntryName(ansiName);
+  if (check.fault != uUtils::EntryNameFault::None)
     return "the installer would not write this name: " + DescribeFault(check);
   return "";
 }

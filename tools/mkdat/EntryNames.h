@@ -20,7 +20,7 @@ std::string ProblemWithEntryName(const std::string& ansiName);
 
 // The rule of the installer's safety check that a name breaks, in words, such as
 // "reserved device name CON in part \"con.txt\"".
-std::string DescribeFault(const EntryNameCheck& check);
+std::string DescribeFault(const uUtils::EntryNameCheck& check);
 
 // Why native text (UTF-8 in the POSIX build) has no code page 1251 form, naming the first
 // character that has none, such as "character U+00E9 'é' has no code page 1251 form".

@@ -50,7 +50,8 @@ ExtractResult ExtractArchive(const std::string& archivePath, const std::string& 
   EnsureFolder(destDir);
   for (const ArchiveEntry& e : report.entries) {
     const std::string label = "entry " + std::to_string(e.index) + " \"" + Printable(e.name) + "\"";
-    if (const EntryNameCheck check = CheckEntryName(e.name); check.fault != EntryNameFault::None) {
+    if (const uUtils::EntryNameCheck check = uUtils::CheckEntryName(e.name);
+        check.fault != uUtils::EntryNameFault::None) {
       warnings.push_back(label + ": unsafe name, skipped: " + DescribeFault(check));
       ++result.skipped;
       continue;

@@ -186,12 +186,12 @@ class Checker {
         return;
       }
     }
-    const EntryNameCheck check = CheckEntryName(part);
-    if (check.fault == EntryNameFault::DeviceName)
+    const uUtils::EntryNameCheck check = uUtils::CheckEntryName(part);
+    if (check.fault == uUtils::EntryNameFault::DeviceName)
       Error(where + " holds the " + DescribeFault(check) +
             "; the installer cannot create the folder");
-    else if (check.fault == EntryNameFault::TrailingDot ||
-             check.fault == EntryNameFault::TrailingSpace)
+    else if (check.fault == uUtils::EntryNameFault::TrailingDot ||
+             check.fault == uUtils::EntryNameFault::TrailingSpace)
       Warn(where + " holds a " + DescribeFault(check) +
            ", which Windows drops when it creates the folder");
   }

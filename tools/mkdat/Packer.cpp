@@ -95,8 +95,8 @@ std::string CheckArchiveName(const std::string& outputPath, std::vector<std::str
   }
   if (std::string why = ProblemWithPart(ansi); !why.empty()) {
     errors.push_back(label + why);
-  } else if (const EntryNameCheck check = CheckEntryName(ansi);
-             check.fault != EntryNameFault::None) {
+  } else if (const uUtils::EntryNameCheck check = uUtils::CheckEntryName(ansi);
+             check.fault != uUtils::EntryNameFault::None) {
     errors.push_back(label + DescribeFault(check) + "; the installer could not open it");
   }
   const size_t dot = ansi.rfind('.');

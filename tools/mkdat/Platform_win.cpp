@@ -22,7 +22,7 @@ HANDLE OpenForQuery(const std::string& path) {
                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-std::string SystemReason() { return SystemErrorText(::GetLastError()); }
+std::string SystemReason() { return uUtils::SystemErrorText(::GetLastError()); }
 
 }  // namespace
 
@@ -68,7 +68,7 @@ NodeInfo Inspect(const std::string& path, bool followLinks) {
   }
   // A folder, or what a link leads to: the target's own attributes, and for folders the
   // volume and file index that tell a folder reached twice (a link into its ancestors).
-  const TKernelHandle target(OpenForQuery(path));
+  const uUtils::TKernelHandle target(OpenForQuery(path));
   BY_HANDLE_FILE_INFORMATION about{};
   if (!target || !::GetFileInformationByHandle(target.Get(), &about)) return info;
   info.kind =
@@ -81,7 +81,7 @@ NodeInfo Inspect(const std::string& path, bool followLinks) {
 
 std::vector<std::string> ListFolder(const std::string& path) {
   WIN32_FIND_DATAA data{};
-  const TFindHandle find(::FindFirstFileA(JoinPath(path, "*").c_str(), &data));
+  const uUtils::TFindHandle find(::FindFirstFileA(JoinPath(path, "*").c_str(), &data));
   if (!find) throw rtl::Exception("cannot read the folder " + path + ": " + SystemReason());
   std::vector<std::string> names;
   do {
@@ -92,7 +92,7 @@ std::vector<std::string> ListFolder(const std::string& path) {
 }
 
 std::string CanonicalPath(const std::string& path) {
-  const TKernelHandle target(OpenForQuery(path));
+  const uUtils::TKernelHandle target(OpenForQuery(path));
   if (!target) return "";
   char buffer[MAX_PATH * 4];
   const DWORD n =
@@ -172,9 +172,9 @@ std::unique_ptr<rtl::TStream> CreateFileBeneath(const std::string& root,
   std::string path = root;
   for (const std::string& part : parts) path = JoinPath(path, part);
   // The name was checked part by part; the full path must still lie inside root.
-  std::string folder = FullPathOf(root);
+  std::string folder = uUtils::FullPathOf(root);
   while (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
-  if (!IsInsideFolder(folder, FullPathOf(path)))
+  if (!IsInsideFolder(folder, uUtils::FullPathOf(path)))
     throw rtl::Exception(path + " lies outside " + root);
   const std::string parent = FolderOf(path);
   if (!rtl::ForceDirectories(parent)) throw rtl::Exception("cannot create the folder " + parent);

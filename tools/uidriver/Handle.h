@@ -5,6 +5,6 @@
 
 namespace uidriver {
 
-using Handle = TKernelHandle;
+using Handle = uUtils::TKernelHandle;
 
 }  // namespace uidriver

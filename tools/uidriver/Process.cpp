@@ -17,7 +17,7 @@ std::string FolderOf(const std::string& path) {
 
 std::vector<DWORD> DescendantsOf(DWORD pid) {
   std::map<DWORD, DWORD> parentOf;
-  TKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  uUtils::TKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot) return {};
   PROCESSENTRY32 entry{};
   entry.dwSize = sizeof entry;
@@ -52,10 +52,11 @@ Process Process::Launch(const std::string& exe, const std::string& workDir) {
   PROCESS_INFORMATION pi{};
   if (!CreateProcessA(exe.c_str(), cmdLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       dir.empty() ? nullptr : dir.c_str(), &si, &pi)) {
-    throw std::runtime_error("cannot start " + exe + ": " + SystemErrorText(GetLastError()));
+    throw std::runtime_error("cannot start " + exe + ": " +
+                             uUtils::SystemErrorText(GetLastError()));
   }
   CloseHandle(pi.hThread);
-  return Process(TKernelHandle(pi.hProcess), pi.dwProcessId, pi.dwThreadId);
+  return Process(uUtils::TKernelHandle(pi.hProcess), pi.dwProcessId, pi.dwThreadId);
 }
 
 Process::~Process() {

@@ -37,10 +37,10 @@ class Process {
   void Release() { process_.Reset(); }
 
  private:
-  Process(TKernelHandle process, DWORD pid, DWORD tid)
+  Process(uUtils::TKernelHandle process, DWORD pid, DWORD tid)
       : process_(std::move(process)), pid_(pid), tid_(tid) {}
 
-  TKernelHandle process_;
+  uUtils::TKernelHandle process_;
   DWORD pid_ = 0;
   DWORD tid_ = 0;
 };

@@ -14,10 +14,10 @@ using uidriver::ProgressLog;
 
 // The hook runs on the one UI thread of the observed program; these live as long as the DLL.
 struct SharedLog {
-  TKernelHandle mapping;
+  uUtils::TKernelHandle mapping;
   ProgressLog* log = nullptr;
-  TKernelHandle paused;
-  TKernelHandle resume;
+  uUtils::TKernelHandle paused;
+  uUtils::TKernelHandle resume;
   bool tried = false;
 
   ~SharedLog() {
@@ -30,15 +30,15 @@ SharedLog& Shared() {
   if (!shared.tried) {
     shared.tried = true;
     const DWORD pid = GetCurrentProcessId();
-    shared.mapping = TKernelHandle(
+    shared.mapping = uUtils::TKernelHandle(
         OpenFileMappingA(FILE_MAP_WRITE, FALSE, uidriver::ProgressLogName(pid).c_str()));
     if (shared.mapping) {
       shared.log =
           static_cast<ProgressLog*>(MapViewOfFile(shared.mapping.Get(), FILE_MAP_WRITE, 0, 0, 0));
-      shared.paused = TKernelHandle(
+      shared.paused = uUtils::TKernelHandle(
           OpenEventA(EVENT_MODIFY_STATE, FALSE, uidriver::ProgressPausedName(pid).c_str()));
-      shared.resume =
-          TKernelHandle(OpenEventA(SYNCHRONIZE, FALSE, uidriver::ProgressResumeName(pid).c_str()));
+      shared.resume = uUtils::TKernelHandle(
+          OpenEventA(SYNCHRONIZE, FALSE, uidriver::ProgressResumeName(pid).c_str()));
     }
   }
   return shared;

@@ -34,10 +34,10 @@ class ProgressRecorder {
   void Resume() const;
 
  private:
-  TKernelHandle mapping_;
+  uUtils::TKernelHandle mapping_;
   ProgressLog* log_ = nullptr;
-  TKernelHandle paused_;
-  TKernelHandle resume_;
+  uUtils::TKernelHandle paused_;
+  uUtils::TKernelHandle resume_;
   HMODULE dll_ = nullptr;
   HHOOK hook_ = nullptr;
 };

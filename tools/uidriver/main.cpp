@@ -82,14 +82,14 @@ Options Parse(int argc, char** argv) {
 
 // A full path, so the program's folder is known whatever the caller's current folder.
 std::string FullPath(const std::string& path) {
-  const std::string full = FullPathOf(path);
+  const std::string full = uUtils::FullPathOf(path);
   return full.empty() ? path : full;
 }
 
 // The progress hook beside the driver records every position of the bar; without it the
 // driver only samples the bar and may miss positions of a fast run.
 std::unique_ptr<ProgressRecorder> HookProgress(const Process& setup, HWND window) {
-  const std::string dll = rtl::ExtractFilePath(GetProgramFileName()) + "progresshook.dll";
+  const std::string dll = rtl::ExtractFilePath(uUtils::GetProgramFileName()) + "progresshook.dll";
   if (GetFileAttributesA(dll.c_str()) == INVALID_FILE_ATTRIBUTES) return nullptr;
   try {
     return std::make_unique<ProgressRecorder>(setup, GetWindowThreadProcessId(window, nullptr),

@@ -43,10 +43,10 @@ class Reports {
 class MainWindowTest : public ::testing::Test {
  protected:
   // The data file beside the test program is the one FormCreate finds.
-  const std::string dataFile = GetExeDir() + "setup_test.dat";
+  const std::string dataFile = uUtils::GetExeDir() + "setup_test.dat";
 
   void TearDown() override {
-    CloseArchive();
+    dat::CloseArchive();
     DeleteFileA(dataFile.c_str());
     forms::Application.SetMainForm(nullptr);
   }
@@ -74,14 +74,14 @@ TEST_F(MainWindowTest, StartUpFillsCaptionAndFolderFromOptions) {
   TfrmMain form;
   EXPECT_EQ(ClassName(form.Handle()), "TfrmMain");
   EXPECT_EQ(form.Text(), kGame);
-  EXPECT_EQ(form.edDir.Text(), GetExeDir() + kGame);
+  EXPECT_EQ(form.edDir.Text(), uUtils::GetExeDir() + kGame);
   EXPECT_TRUE(form.chGoDir.Checked());
   EXPECT_EQ(form.butInstall.Text(), Cp1251("Установить"));
   EXPECT_EQ(form.lbTitle.Text(), Cp1251("Укажите каталог и нажмите кнопку \"Установить\""));
   EXPECT_EQ(ClassName(form.Progress.Handle()), "msctls_progress32");
   EXPECT_TRUE(reports.messages.Messages().empty());
   EXPECT_TRUE(reports.errors.empty());
-  EXPECT_EQ(DatPack.Count, 0) << "the archive is closed after start-up";
+  EXPECT_EQ(dat::DatPack.Count, 0) << "the archive is closed after start-up";
 }
 
 TEST_F(MainWindowTest, NoControlUsesTheDialogManagersCommandIds) {
@@ -171,7 +171,7 @@ TEST_F(MainWindowTest, KeyWithSpaceAfterItDoesNotMatchAndDataNameIsUsed) {
   WriteData({Options("name = " + kGame + "\r\n")});
   TfrmMain form;
   EXPECT_EQ(form.Text(), "setup_test");
-  EXPECT_EQ(form.edDir.Text(), GetExeDir());
+  EXPECT_EQ(form.edDir.Text(), uUtils::GetExeDir());
 }
 
 TEST_F(MainWindowTest, MissingOptionsAreReportedAndDefaultsUsed) {
@@ -180,7 +180,7 @@ TEST_F(MainWindowTest, MissingOptionsAreReportedAndDefaultsUsed) {
   ASSERT_EQ(reports.messages.Messages().size(), 1u);
   EXPECT_EQ(reports.messages.Messages()[0], Cp1251("Не найден файл ") + "\r\noptions.setup.txt");
   EXPECT_EQ(form.Text(), "setup_test");
-  EXPECT_EQ(form.edDir.Text(), GetExeDir());
+  EXPECT_EQ(form.edDir.Text(), uUtils::GetExeDir());
 }
 
 TEST_F(MainWindowTest, NoDataFileShowsMessageAndHaltsWithOne) {
@@ -242,7 +242,7 @@ TEST_F(InstallRunTest, WritesEveryEntrySkipsUnsafeNamesAndCloses) {
   EXPECT_EQ(form.Progress.Position(), 0);
   EXPECT_TRUE(forms::Application.Terminated()) << "the run ends with a close request";
   EXPECT_TRUE(IsWindow(form.Handle())) << "the window stays until the loop ends";
-  EXPECT_EQ(DatPack.Count, 0);
+  EXPECT_EQ(dat::DatPack.Count, 0);
 }
 
 TEST_F(InstallRunTest, CloseRequestDuringTheRunTakesEffectAfterIt) {
@@ -407,7 +407,7 @@ TEST_F(InstallRunTest, EntryReachingPastTheEndOfTheFileStopsTheRunBeforeItsFile)
     EXPECT_EQ(window->Progress.Position(), 1);
     forms::Application.SetMainForm(nullptr);
     window.reset();
-    CloseArchive();  // the stopped run leaves it open
+    dat::CloseArchive();  // the stopped run leaves it open
     reports.errors.clear();
     testing_support::WriteBytes(target.File("first.txt"), "");
   }
