@@ -19,10 +19,9 @@ if [ "$(id -u)" = 0 ]; then bash scripts/setup-machine.sh; else sudo bash script
 # The sessions alive before this run are someone else's: left as they are.
 wine_dir=$root/build/win32/wine
 sessions_alive() {
-  local s
-  for s in "$wine_dir"/*.session; do
-    [ -s "$s/keeper.pid" ] && kill -0 "$(cat "$s/keeper.pid")" 2>/dev/null && echo "${s%.session}"
-  done
+  local s prefixes=()
+  for s in "$wine_dir"/*.session; do prefixes+=("${s%.session}"); done
+  bash scripts/wine-session.sh alive "${prefixes[@]}"
 }
 mapfile -t before < <(sessions_alive)
 cleanup() {

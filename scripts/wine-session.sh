@@ -19,6 +19,8 @@
 #   wine-session.sh xvfb
 #       Starts a virtual display on a free number, detached from every pipe, waits until it
 #       accepts clients and prints "DISPLAY PID" (":3 12345"); the caller ends it by its PID.
+#   wine-session.sh alive PREFIX...
+#       Prints those of the prefixes whose session is running, one a line.
 #   wine-session.sh stop PREFIX...
 #       Ends each prefix's programs and server, and the session's display once its runs are over.
 set -uo pipefail
@@ -151,14 +153,13 @@ babysit() {
   wait $keeper_pid
   (flock -x 8; rm -f "$state/ready" "$state/keeper.pid" "$state/display") 8>"$state/lock"
   kill $xvfb 2>/dev/null
-  wait $xvfb 2>/dev/null
 }
 
 start_session() {
   local prefix=$1 keeper=$2 state=$1.session n
   rm -f "$state/ready" "$state/keeper.pid" "$state/display"
-  # Detached from the caller: no pipe of its, nor the lock held here, reaches the session.
-  setsid bash "${BASH_SOURCE[0]}" babysit "$prefix" "$keeper" </dev/null >/dev/null 2>&1 8>&- &
+  # Detached from the caller; the supervisor closes whatever else it inherited (this lock too).
+  setsid bash "${BASH_SOURCE[0]}" babysit "$prefix" "$keeper" </dev/null >/dev/null 2>&1 &
   local sitter=$!
   # A first start under a loaded machine can take a while; a dead supervisor ends the wait.
   for n in $(seq 1800); do
@@ -201,8 +202,17 @@ run() {
   exit $rc
 }
 
+alive() {
+  local prefix
+  for prefix in "$@"; do
+    prefix=$(abs "$prefix")
+    session_alive "$prefix.session" && echo "$prefix"
+  done
+  return 0
+}
+
 stop() {
-  local prefix state pid n
+  local prefix state n
   for prefix in "$@"; do
     prefix=$(abs "$prefix")
     state=$prefix.session
@@ -221,7 +231,8 @@ case $cmd in
   server) session_env; WINEPREFIX=$(abs "$1"); export WINEPREFIX; start_server ;;
   run) run "$@" ;;
   xvfb) start_xvfb ;;
+  alive) alive "$@" ;;
   stop) stop "$@" ;;
   babysit) babysit "$@" ;;
-  *) die "usage: wine-session.sh make-template|make-prefix|run|server|xvfb|stop ... (see the script's head)" ;;
+  *) die "usage: wine-session.sh make-template|make-prefix|run|server|xvfb|alive|stop ... (see the script's head)" ;;
 esac
