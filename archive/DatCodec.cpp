@@ -18,9 +18,12 @@ constexpr int64_t kDirectoryChunkSize = 256 * 1024;
 
 }  // namespace
 
-std::string EncodeHeader(int64_t dirOffset) {
+std::string EncodeHeader(int64_t dirOffset, uint32_t digestTableOffset) {
   std::string out(kSignature, kSignatureSize);
-  out.append(kWriterTag, kReservedSize);
+  if (digestTableOffset == 0)
+    out.append(kWriterTag, kReservedSize);
+  else
+    AppendLE(out, digestTableOffset, kReservedSize);
   AppendLE(out, static_cast<uint64_t>(dirOffset), kDirOffsetSize);
   return out;
 }
@@ -37,8 +40,9 @@ std::string EncodeRecord(const std::string& name, int64_t size, int64_t offset, 
   return out;
 }
 
-DirectoryReader::DirectoryReader(rtl::TStream& stream, int64_t start, int64_t end)
-    : stream_(stream), position_(start), fetched_(start), end_(end) {
+DirectoryReader::DirectoryReader(rtl::TStream& stream, int64_t start, int64_t end,
+                                 ChunkSink observe)
+    : stream_(stream), position_(start), fetched_(start), end_(end), observe_(std::move(observe)) {
   stream_.SetPosition(start);
 }
 
@@ -63,6 +67,7 @@ void DirectoryReader::Refill() {
   buffer_.resize(static_cast<size_t>(want));
   // Fewer bytes than the size said: the file shrank while it was read.
   if (stream_.Read(buffer_.data(), want) != want) rtl::ThrowReadError();
+  if (observe_) observe_(buffer_.data(), buffer_.size());
   fetched_ += want;
   next_ = 0;
 }

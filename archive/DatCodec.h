@@ -65,8 +65,9 @@ inline int32_t DirectoryStart(uint64_t storedDirOffset) {
   return static_cast<int32_t>(static_cast<uint32_t>(storedDirOffset & 0xFFFFFFFF));
 }
 
-// The header our writer stores: signature, writer tag, directory offset.
-std::string EncodeHeader(int64_t dirOffset);
+// The header our writer stores: signature, writer tag (or, when the archive has a digest
+// table, the table's offset: archive/DigestTable.h), directory offset.
+std::string EncodeHeader(int64_t dirOffset, uint32_t digestTableOffset = 0);
 
 // --- Directory record -------------------------------------------------------------------
 
@@ -99,12 +100,16 @@ inline void Scramble(uint8_t* bytes, size_t n) {
 
 // --- Stream-level parts (DatCodec.cpp) --------------------------------------------------
 
+// Bytes handed over in pieces; valid during the call only.
+using ChunkSink = std::function<void(const uint8_t* bytes, size_t count)>;
+
 // Reads the bytes of a directory front to back, from start up to end, through a buffer, so
 // that a directory of many records costs a few large reads. A read at or past end, or one
-// the file no longer has the bytes for, is the stream's read error.
+// the file no longer has the bytes for, is the stream's read error. observe, when given,
+// sees every byte fetched, in order: a digest of exactly what was parsed.
 class DirectoryReader {
  public:
-  DirectoryReader(rtl::TStream& stream, int64_t start, int64_t end);
+  DirectoryReader(rtl::TStream& stream, int64_t start, int64_t end, ChunkSink observe = {});
 
   int64_t Position() const { return position_; }
   int64_t Left() const { return end_ - position_; }
@@ -121,6 +126,7 @@ class DirectoryReader {
   int64_t end_;
   std::vector<uint8_t> buffer_;
   size_t next_ = 0;
+  ChunkSink observe_;
 };
 
 // A buffer of n zero bytes; a size the memory cannot hold is the platform's out-of-memory error.
@@ -145,7 +151,6 @@ void CopyRun(rtl::TStream& source, int64_t offset, int64_t size, bool scrambled,
 
 // The same copy handing each chunk to sink instead of writing it to a stream; the bytes are
 // valid during the call only.
-using ChunkSink = std::function<void(const uint8_t* bytes, size_t count)>;
 void CopyRun(rtl::TStream& source, int64_t offset, int64_t size, bool scrambled,
              const ChunkSink& sink);
 

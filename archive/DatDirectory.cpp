@@ -29,7 +29,8 @@ bool ReadEntry(DirectoryReader& reader, TData& entry, PlaceName placeName) {
 
 }  // namespace
 
-void TEntryList::Read(rtl::TStream& stream, int64_t start, int64_t fileSize) {
+void TEntryList::Read(rtl::TStream& stream, int64_t start, int64_t fileSize,
+                      const std::function<void(const uint8_t*, size_t)>& observe) {
   size_t count = 0;
   size_t nameBytes = 0;
   {
@@ -48,7 +49,7 @@ void TEntryList::Read(rtl::TStream& stream, int64_t start, int64_t fileSize) {
 
   // The file may be written by others meanwhile: what no longer fits the storage counted
   // is a directory that changed while it was read, a failed read.
-  DirectoryReader reader(stream, start, fileSize);
+  DirectoryReader reader(stream, start, fileSize, observe);
   size_t used = 0;
   bool atEnd = false;
   do {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,8 +54,10 @@ class TEntryList {
 
   // Reads the records from start to fileSize of stream: one pass counts them and their name
   // bytes, a second fills storage of exactly that size. A record that the file ends inside
-  // fails with the stream's read error, as exact reads of each field would.
-  void Read(rtl::TStream& stream, int64_t start, int64_t fileSize);
+  // fails with the stream's read error, as exact reads of each field would. observe sees the
+  // bytes of the pass whose records are kept, in order.
+  void Read(rtl::TStream& stream, int64_t start, int64_t fileSize,
+            const std::function<void(const uint8_t*, size_t)>& observe = {});
 
  private:
   std::vector<TData> records_;

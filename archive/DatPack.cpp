@@ -3,10 +3,14 @@
 #include "archive/DatPack.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "archive/ArchiveTexts.h"
 #include "archive/DatCodec.h"
 #include "archive/DatFormat.h"
+#include "archive/DigestTable.h"
+#include "archive/PayloadMismatch.h"
+#include "archive/VerifyingStream.h"
 #include "rtl/Errors.h"
 #include "rtl/FileRoutines.h"
 #include "rtl/FileStamp.h"
@@ -24,6 +28,11 @@ namespace {
 // notices when a callback closed or replaced the archive under it.
 unsigned long gArchiveGeneration = 0;
 unsigned long gDirectoryReads = 0;
+
+// The pin every open is checked against, once RequirePayloadDigest was called, and the open
+// archive's digest table, read and checked with its directory.
+std::optional<TDigest> gPinDigest;
+std::unique_ptr<TDigestTable> gDigests;
 
 // The directory of the archive last closed, kept with what identified its file when it was
 // read: the start-up reads the directory to find the options, the installation run opens
@@ -69,7 +78,39 @@ std::unique_ptr<TEntryList> TakeKeptDirectory(const uint8_t* header) {
 // Where the directory of the open archive starts, as the codec's rule says.
 int32_t DirectoryStart() { return dat::DirectoryStart(static_cast<uint64_t>(DatPack.DirOffset)); }
 
+// The pinned open: the header, the directory and the digest table read and hashed as they are
+// parsed, every byte of them part of the digest (header, directory, table, in this order)
+// that must equal the pin. Never the kept directory: the file may have changed since. What
+// differs, or cannot be read, is the archive's mismatch; no message of its own is shown.
+void ReadPinnedDirectory(const TDigest& pin) {
+  rtl::TStream& stream = *DatPack.Stream;
+  const int64_t fileSize = stream.Size();
+  uint8_t header[dat::kHeaderSize] = {};
+  stream.SetPosition(0);
+  if (fileSize < dat::kHeaderSize || stream.Read(header, dat::kHeaderSize) != dat::kHeaderSize ||
+      !dat::HasSignature(header))
+    throw EPayloadMismatch(-1, "");
+  DatPack.DirOffset = static_cast<int64_t>(dat::StoredDirOffset(header));
+  const int32_t start = DirectoryStart();
+  if (start < dat::kHeaderSize) throw EPayloadMismatch(-1, "");
+
+  TDigestHasher hasher;
+  hasher.Update(header, sizeof header);
+  ++gDirectoryReads;
+  DatPack.Entries->Read(stream, start, fileSize,
+                        [&hasher](const uint8_t* bytes, size_t n) { hasher.Update(bytes, n); });
+  std::vector<int64_t> sizes;
+  sizes.reserve(DatPack.Entries->size());
+  for (const TData& e : *DatPack.Entries) sizes.push_back(e.Size);
+  auto table = std::make_unique<TDigestTable>();
+  if (!table->Read(stream, header, start, sizes)) throw EPayloadMismatch(-1, "");
+  hasher.Update(table->Bytes().data(), table->Bytes().size());
+  if (hasher.Final() != pin) throw EPayloadMismatch(-1, "");
+  gDigests = std::move(table);
+}
+
 void ReadDirectory() {
+  if (gPinDigest) return ReadPinnedDirectory(*gPinDigest);
   rtl::TStream& stream = *DatPack.Stream;
   const int64_t fileSize = stream.Size();
   if (fileSize == 0) return;  // an empty file is an archive without entries, unexamined
@@ -137,10 +178,14 @@ bool OpenArchive(const std::string& path) {
     ReadDirectory();
   } catch (...) {
     CloseArchive();
+    // A pinned archive that cannot be read whole is not the one pinned either.
+    if (gPinDigest) throw EPayloadMismatch(-1, "");
     throw rtl::Exception(dat::kArchiveInitError);
   }
   return true;
 }
+
+void RequirePayloadDigest(const TDigest& digest) { gPinDigest = digest; }
 
 void CloseArchive() {
   // Only a directory read whole is kept: a failed open leaves none behind.
@@ -151,6 +196,7 @@ void CloseArchive() {
     gKept.entries = std::move(DatPack.Entries);
   }
   gOpenStamp = OpenStamp{};
+  gDigests.reset();
   DatPack.Entries.reset();
   DatPack.Stream.reset();
   DatPack.FileName.clear();
@@ -208,7 +254,17 @@ void CopyEntryTo(rtl::TStream& dest, int index, const ChunkCallback& betweenChun
     if (generation != gArchiveGeneration || !DatPack.Stream) rtl::ThrowReadError();
   };
   hooks.betweenChunks = betweenChunks;
-  dat::CopyRun(source, entry.Offset, entry.Size, dat::IsScrambled(entry.Scrambled), dest, hooks);
+  const bool scrambled = dat::IsScrambled(entry.Scrambled);
+  if (!gDigests) {
+    dat::CopyRun(source, entry.Offset, entry.Size, scrambled, dest, hooks);
+    return;
+  }
+  // Pinned: the bytes are checked as they are copied, against digests of the entry's own (a
+  // copy: a callback may close the archive).
+  TVerifyingStream checked(dest, gDigests->Block(static_cast<size_t>(index), 0),
+                           DigestBlocks(entry.Size), index, entry.Name, entry.Size);
+  dat::CopyRun(source, entry.Offset, entry.Size, scrambled, checked, hooks);
+  checked.Finish();
 }
 
 }  // namespace dat

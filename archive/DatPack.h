@@ -9,6 +9,7 @@
 
 #include "archive/DatDirectory.h"
 #include "archive/DatFormat.h"
+#include "archive/PayloadDigest.h"
 #include "rtl/Streams.h"
 
 namespace dat {
@@ -44,6 +45,12 @@ extern TDatPack DatPack;
 // BaseDir, when no file is there. A failed open closes the archive and throws
 // rtl::Exception(dat::kArchiveInitError).
 bool OpenArchive(const std::string& path);
+// From now on every OpenArchive checks the archive against this pin digest (PayloadPin.h):
+// header, directory and digest table read whole and hashed, never a kept directory; and every
+// extraction checks the entry's stored bytes against the table as it copies them. What differs
+// throws dat::EPayloadMismatch (PayloadMismatch.h), from OpenArchive in place of its
+// initialisation error.
+void RequirePayloadDigest(const TDigest& digest);
 // Releases the open archive. Its directory is kept aside, so that an OpenArchive of the same
 // file, unchanged since (same size and file times, the write settled before the first read,
 // the same header), takes it again instead of reading and parsing every record anew.

@@ -1,8 +1,11 @@
 // The archive writer: header, entries' runs, directory, and the header patched at the end.
 #include "archive/DatWriter.h"
 
+#include <algorithm>
+
 #include "archive/DatCodec.h"
 #include "archive/DatFormat.h"
+#include "archive/DigestTable.h"
 #include "rtl/Errors.h"
 
 namespace dat {
@@ -13,7 +16,7 @@ namespace {
 
 }  // namespace
 
-DatWriter::DatWriter(rtl::TStream& out) : out_(out) {
+DatWriter::DatWriter(rtl::TStream& out, bool withDigests) : out_(out), withDigests_(withDigests) {
   if (out_.Position() != 0) Fail("The archive must be written from the start of its file");
   const std::string header = EncodeHeader(0);  // the directory offset is patched by Finish
   out_.WriteBuffer(header.data(), static_cast<int64_t>(header.size()));
@@ -33,7 +36,21 @@ void DatWriter::AddEntry(const std::string& name, rtl::TStream& source, int64_t 
     Fail("Archive data would reach 2 GiB with entry: " + name);
   }
 
-  CopyRun(source, source.Position(), size, scrambled, out_);
+  if (!withDigests_) {
+    CopyRun(source, source.Position(), size, scrambled, out_);
+  } else {
+    // Each piece hashed block by block as read (the file bytes), then stored.
+    std::vector<uint8_t> stored;
+    CopyRun(source, source.Position(), size, false, [&](const uint8_t* bytes, size_t count) {
+      for (size_t at = 0; at < count; at += static_cast<size_t>(kDigestBlockSize)) {
+        const size_t n = std::min(count - at, static_cast<size_t>(kDigestBlockSize));
+        blockDigests_.push_back(HashBytes(bytes + at, n));
+      }
+      stored.assign(bytes, bytes + count);
+      if (scrambled) Scramble(stored.data(), stored.size());
+      out_.WriteBuffer(stored.data(), static_cast<int64_t>(stored.size()));
+    });
+  }
   records_.push_back(DirRecord{name, size, offset, scrambled});
 }
 
@@ -53,6 +70,11 @@ void DatWriter::Finish() {
     out_.SetSize(0);
     return;
   }
+  const int64_t tableOffset = withDigests_ ? out_.Position() : 0;
+  if (withDigests_) {
+    const std::string table = EncodeDigestTable(blockDigests_);
+    out_.WriteBuffer(table.data(), static_cast<int64_t>(table.size()));
+  }
   const int64_t dirOffset = out_.Position();
   if (dirOffset > kMaxOffset) Fail("Archive directory would start at or beyond 2 GiB");
 
@@ -67,15 +89,15 @@ void DatWriter::Finish() {
   out_.WriteBuffer(directory.data(), static_cast<int64_t>(directory.size()));
   const int64_t end = out_.Position();
 
-  const std::string header = EncodeHeader(dirOffset);
+  const std::string header = EncodeHeader(dirOffset, static_cast<uint32_t>(tableOffset));
   out_.SetPosition(0);
   out_.WriteBuffer(header.data(), static_cast<int64_t>(header.size()));
   out_.SetPosition(end);
 }
 
-std::string BuildArchive(const std::vector<MemoryEntry>& entries) {
+std::string BuildArchive(const std::vector<MemoryEntry>& entries, bool withDigests) {
   rtl::TMemoryStream out;
-  DatWriter writer(out);
+  DatWriter writer(out, withDigests);
   for (const MemoryEntry& e : entries) writer.AddEntry(e.name, e.bytes, e.scrambled);
   writer.Finish();
   return out.ToString();

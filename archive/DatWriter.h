@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive/DatCodec.h"  // EncodeRecord and EncodeHeader, for hand-made archives
+#include "archive/PayloadDigest.h"
 #include "rtl/Streams.h"
 
 namespace dat {
@@ -21,9 +22,11 @@ struct DirRecord {
 // Writes the header at out's current position (which must be 0), then entries, then the
 // directory at Finish(). Violations of the format (a name over 255 bytes, a run or the
 // directory reaching 2 GiB) throw rtl::Exception with a message naming the entry.
+// With digests, every entry's block digests go into a digest table after the last entry's run
+// (archive/DigestTable.h), which the header's four free bytes point to.
 class DatWriter {
  public:
-  explicit DatWriter(rtl::TStream& out);
+  explicit DatWriter(rtl::TStream& out, bool withDigests = false);
   // Copies size bytes from source's current position, scrambling them when asked.
   void AddEntry(const std::string& name, rtl::TStream& source, int64_t size, bool scrambled);
   void AddEntry(const std::string& name, const std::string& bytes, bool scrambled);
@@ -33,6 +36,8 @@ class DatWriter {
  private:
   rtl::TStream& out_;
   std::vector<DirRecord> records_;
+  const bool withDigests_;
+  std::vector<TDigest> blockDigests_;
   bool finished_ = false;
 };
 
@@ -43,6 +48,6 @@ struct MemoryEntry {
 };
 
 // The bytes of a complete archive holding entries, in order.
-std::string BuildArchive(const std::vector<MemoryEntry>& entries);
+std::string BuildArchive(const std::vector<MemoryEntry>& entries, bool withDigests = false);
 
 }  // namespace dat

@@ -7,6 +7,7 @@
 #include "archive/ArchiveTexts.h"
 #include "archive/DatFormat.h"
 #include "archive/DatPack.h"
+#include "archive/PayloadMismatch.h"
 #include "forms/Application.h"
 #include "forms/MessageDialog.h"
 #include "forms/ProgressBar.h"
@@ -64,6 +65,10 @@ void CopyEntryInto(rtl::TStream& file, int index, MessagePump& pump) {
   behind.Finish();
 }
 
+// A file whose bytes differed from the distribution's digests, just made by this run and closed
+// again: it goes, so that nothing of it stays installed.
+void RemoveRejectedFile(const std::string& target) { DeleteFileA(target.c_str()); }
+
 // Writes entry index to target, created anew below the install folder and opened without
 // sharing, chunk by chunk.
 void WriteEntry(int index, const std::string& target, const InstallRoot& root, MessagePump& pump) {
@@ -89,7 +94,10 @@ void TfrmMain::Install(const std::string& dataFile, const std::string& folder) {
   butDirSel.SetEnabled(false);
   edDir.SetEnabled(false);
 
-  {
+  // The entry being written: a pinned archive whose bytes differ from the pin's stops the run
+  // there, the file just made removed.
+  std::string writing;
+  try {
     // Closed when the run ends normally; an error that stops the run leaves it open.
     dat::TArchiveSession archive(dataFile);
     // A data file that has gone since start-up must not end as an installation that wrote
@@ -128,7 +136,9 @@ void TfrmMain::Install(const std::string& dataFile, const std::string& folder) {
           dat::CheckEntryRun(i);
           // A link planted in the folder is not followed: the run stops at its entry.
           if (!folders.Prepare(target)) rtl::ThrowCreateError(target);
+          writing = target;
           WriteEntry(i, target, installRoot, pump);
+          writing.clear();
         }
         Progress.SetPosition(i + 1);
         // The last file's messages too: a click on the check box just before the end counts.
@@ -138,6 +148,11 @@ void TfrmMain::Install(const std::string& dataFile, const std::string& folder) {
           pump.WhenDue();
       }
     }
+  } catch (const dat::EPayloadMismatch& e) {
+    if (e.Entry() < 0)
+      throw rtl::Exception(rtl::FormatText(kPinnedDataChanged, rtl::ExtractFileName(dataFile)));
+    if (!writing.empty()) RemoveRejectedFile(writing);
+    throw rtl::Exception(rtl::FormatText(kPinnedEntryChanged, e.EntryName()));
   }
   Progress.SetPosition(0);
   if (chGoDir.Checked()) uUtils::ShellOpen(folder, "", "open");

@@ -21,6 +21,12 @@ RTL_CP1251_TEXT(kNoDataFile, "Не обнаружен файл с данными
 RTL_CP1251_TEXT(kCannotCreateFolder, "Невозможно создать каталог");
 RTL_CP1251_TEXT(kBrowseTitle, "Выберите каталог");
 
+// A distribution's Setup.exe and its own archive (the pin): the archive's file name, or the
+// entry's name, in place of %s.
+RTL_CP1251_TEXT(kPinnedDataMissing, "Не обнаружен файл с данными %s");
+RTL_CP1251_TEXT(kPinnedDataChanged, "Файл с данными %s повреждён или подменён");
+RTL_CP1251_TEXT(kPinnedEntryChanged, "Файл %s в архиве повреждён или подменён");
+
 // The options resource and its keys.
 inline constexpr const char kOptionsResource[] = "options.setup.txt";
 inline constexpr const char kNameKey[] = "name";

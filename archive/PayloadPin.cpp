@@ -1,0 +1,18 @@
+#include "archive/PayloadPin.h"
+
+namespace dat {
+
+std::string EncodePin(const TPin& pin) { return DigestToHex(pin.digest) + "\n" + pin.fileName; }
+
+std::optional<TPin> ParsePin(const std::string& bytes) {
+  const size_t hexSize = 2 * kDigestSize;
+  if (bytes.size() <= hexSize + 1 || bytes[hexSize] != '\n') return std::nullopt;
+  TPin pin;
+  if (!DigestFromHex(bytes.substr(0, hexSize), pin.digest)) return std::nullopt;
+  pin.fileName = bytes.substr(hexSize + 1);
+  if (pin.fileName.find_first_of(std::string("\\/:\n\0", 5)) != std::string::npos)
+    return std::nullopt;
+  return pin;
+}
+
+}  // namespace dat
