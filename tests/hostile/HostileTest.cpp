@@ -71,6 +71,16 @@ void HostileTest::WriteArchive(const std::string& bytes) const {
 
 Process HostileTest::StartSetup() {
   const std::string setup = box_.AddSetup();
+  if (pin_) {
+    HANDLE update = BeginUpdateResourceA(setup.c_str(), FALSE);
+    EXPECT_NE(update, nullptr) << "cannot add the pin to " << setup;
+    if (update != nullptr) {
+      EXPECT_TRUE(UpdateResourceA(update, MAKEINTRESOURCEA(10), "PIN",
+                                  MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), pin_->data(),
+                                  static_cast<DWORD>(pin_->size())));
+      EXPECT_TRUE(EndUpdateResourceA(update, FALSE));
+    }
+  }
   before_ = TakeSnapshot(kWatched);
   return Process::Launch(setup);
 }

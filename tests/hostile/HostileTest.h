@@ -45,8 +45,10 @@ class HostileTest : public ::testing::Test {
   std::string ArchivePath() const { return box_.Path("game.dat"); }
   std::string InstallFolder() const { return box_.Path("target"); }
 
-  // Copies Setup.exe beside the archive, takes the snapshot and starts it.
+  // Copies Setup.exe beside the archive (with pin as its resource "PIN" when one was given, a
+  // distribution's Setup.exe), takes the snapshot and starts it.
   uidriver::Process StartSetup();
+  void PinSetup(std::string pin) { pin_ = std::move(pin); }
   // StartSetup, then waits for the window (answering the start-up dialogs first), puts
   // folder into the folder field (unless empty), clears chGoDir and starts recording.
   std::optional<RunningSetup> StartAndPrepare(
@@ -68,6 +70,7 @@ class HostileTest : public ::testing::Test {
 
  private:
   Snapshot before_;
+  std::optional<std::string> pin_;
 };
 
 std::string OptionsText(const std::string& name, const std::string& dirInstall);

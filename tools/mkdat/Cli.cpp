@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <sstream>
 
+#include "archive/PayloadPin.h"
 #include "rtl/Errors.h"
 #include "tools/mkdat/ArchiveInspector.h"
 #include "tools/mkdat/EntryNames.h"
 #include "tools/mkdat/Extractor.h"
 #include "tools/mkdat/Packer.h"
+#include "tools/mkdat/PayloadDigests.h"
 #include "tools/mkdat/Platform.h"
 #include "tools/mkdat/ProgressLine.h"
 #include "tools/mkdat/Verify.h"
@@ -31,6 +34,7 @@ constexpr char kHelp[] = R"(Usage:
   mkdat list ARCHIVE
   mkdat extract ARCHIVE DIR
   mkdat verify ARCHIVE [--against DIR [--exclude PATTERN]...]
+  mkdat pin ARCHIVE -o PIN_FILE
   mkdat --help | --version
 
 pack      Packs every file under SOURCE_DIR into the data archive OUT.dat for Setup.exe.
@@ -60,7 +64,9 @@ pack      Packs every file under SOURCE_DIR into the data archive OUT.dat for Se
           folders cannot be stored and are left out; of names that differ only in letter
           case the later one replaces the other on Windows; an archive not named *.dat.
           The archive is written to OUT.dat.tmp-XXXXXX and renamed when complete; on
-          failure no file is left.
+          failure no file is left. Every entry's bytes get BLAKE3 digests (of blocks of
+          256 KiB) in a digest table in the archive's free bytes, which the installer
+          does not read unless its Setup.exe is pinned to the archive.
   --exclude PATTERN
                 leave out every file or folder whose name, or whose path relative to
                 SOURCE_DIR ("/"-separated), matches the glob PATTERN (* ? [...]; "*"
@@ -75,11 +81,16 @@ extract   Writes the entries beneath DIR with the installer's safety rules: unsa
           written outside DIR. Of a directory cut short, the entries read before the cut
           are written, and the exit code is 1.
 verify    Checks the signature, the directory offset, every record and every entry's bytes
-          against the file; names what is wrong where (the first 20 findings, then a
-          count) and ends with a summary line. Exit code 1 when broken.
+          against the file and against the digest table; names what is wrong where (the
+          first 20 findings, then a count) and ends with a summary line. Exit code 1 when
+          broken.
   --against DIR compare every entry's bytes with the file of DIR it was packed from, and
                 name files missing on either side (exit code 1 on any difference);
                 options.setup.txt is made by pack and not compared. --exclude as for pack.
+pin       Writes the pin of a sound archive with digests to PIN_FILE: its file name and
+          one BLAKE3 digest of its header, directory and digest table. Setup.exe built
+          with it (CMake -DSETUP_PIN_FILE=PIN_FILE) installs from that archive only, and
+          only while every byte it reads is the one pinned.
 
 Exit codes: 0 success, 1 failure, 2 bad command line.
 )";
@@ -224,6 +235,48 @@ int Verify(Arguments& a, std::ostream& out, std::ostream& err) {
   return RunVerify(request, out, err);
 }
 
+int Pin(Arguments& a, std::ostream& out, std::ostream& err) {
+  std::optional<std::string> archive, output;
+  while (!a.Done()) {
+    const std::string arg = a.Next();
+    if (auto o = a.Value(arg, "-o")) {
+      output = o;
+    } else if (!arg.empty() && arg[0] == '-') {
+      throw UsageError{"unknown option " + arg};
+    } else if (archive) {
+      throw UsageError{"pin takes one ARCHIVE"};
+    } else {
+      archive = arg;
+    }
+  }
+  if (!archive || !output) throw UsageError{"pin needs ARCHIVE and -o PIN_FILE"};
+  // Pinned only when sound: the pin must fix an archive the installer reads as packed.
+  std::ostringstream quiet;
+  if (RunVerify(VerifyRequest{*archive, std::nullopt, {}}, quiet, err) != kSuccess) {
+    err << "mkdat: " << EscapeControls(*archive) << ": not pinned: the archive is broken\n";
+    return kFailure;
+  }
+  const std::unique_ptr<rtl::TStream> file = OpenInput(*archive);
+  const ArchiveReport report = InspectArchive(*file);
+  const std::optional<dat::TDigest> digest = PinDigest(*file, report);
+  const size_t at = archive->find_last_of(kNativeSeparator == '/' ? "/" : "/\\:");
+  dat::TPin pin;
+  if (!digest ||
+      !NativeToAnsi(at == std::string::npos ? *archive : archive->substr(at + 1), pin.fileName)) {
+    err << "mkdat: " << EscapeControls(*archive)
+        << ": not pinned: it has no digest table (pack it again) or its name has no code page "
+           "1251 form\n";
+    return kFailure;
+  }
+  pin.digest = *digest;
+  const std::string bytes = dat::EncodePin(pin);
+  OutputFile pinFile(*output);
+  pinFile.Stream().WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  pinFile.Commit();
+  out << *output << ": " << dat::DigestToHex(pin.digest) << "\n";
+  return kSuccess;
+}
+
 int Extract(Arguments& a, std::ostream& out, std::ostream& err) {
   if (a.Done()) throw UsageError{"extract needs ARCHIVE and DIR"};
   const std::string archive = a.Next();
@@ -263,6 +316,7 @@ int RunMkdat(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (command == "list") return List(a, out, err);
     if (command == "verify") return Verify(a, out, err);
     if (command == "extract") return Extract(a, out, err);
+    if (command == "pin") return Pin(a, out, err);
     throw UsageError{"unknown command " + command};
   } catch (const UsageError& e) {
     err << "mkdat: " << e.text << " (see mkdat --help)\n";

@@ -179,7 +179,7 @@ PackResult PackDirectory(const PackRequest& request, std::vector<std::string>& w
   for (const SourceFile& f : tree.files) state.bytesTotal += f.size;
   try {
     OutputFile out(request.outputPath);
-    dat::DatWriter writer(out.Stream());
+    dat::DatWriter writer(out.Stream(), true);  // with the payload digests
     if (options) {
       writer.AddEntry(kOptionsName, *options, request.scramble);
       ++state.filesDone;

@@ -7,6 +7,7 @@
 #include "tools/mkdat/ArchiveInspector.h"
 #include "tools/mkdat/EntryNames.h"
 #include "tools/mkdat/FolderComparison.h"
+#include "tools/mkdat/PayloadDigests.h"
 #include "tools/mkdat/Platform.h"
 
 namespace mkdat {
@@ -43,6 +44,8 @@ int RunVerify(const VerifyRequest& request, std::ostream& out, std::ostream& err
   const std::unique_ptr<rtl::TStream> file = OpenInput(request.archive);
   const ArchiveReport report = InspectArchive(*file);
   std::vector<Finding> findings = report.findings;
+  const std::vector<Finding> digests = CheckPayloadDigests(*file, report);
+  findings.insert(findings.end(), digests.begin(), digests.end());
   std::optional<FolderComparison> comparison;
   if (request.against) {
     comparison = CompareWithFolder(*file, report, *request.against, request.scan);
@@ -51,7 +54,10 @@ int RunVerify(const VerifyRequest& request, std::ostream& out, std::ostream& err
   PrintFindings(request.archive, findings, err);
 
   const size_t errors = CountOf(findings, Severity::Error);
-  const bool broken = report.HasErrors();
+  const bool broken =
+      report.HasErrors() || std::any_of(digests.begin(), digests.end(), [](const Finding& f) {
+        return f.severity == Severity::Error;
+      });
   std::string summary = EscapeControls(request.archive) + ": " +
                         (broken       ? "broken"
                          : errors > 0 ? "differs"

@@ -1,0 +1,81 @@
+#include "tools/mkdat/PayloadDigests.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "archive/DatCodec.h"
+#include "archive/DigestTable.h"
+
+namespace mkdat {
+
+namespace {
+
+bool ReadHeader(rtl::TStream& file, uint8_t (&header)[dat::kHeaderSize]) {
+  file.SetPosition(0);
+  return file.Read(header, dat::kHeaderSize) == dat::kHeaderSize;
+}
+
+// The table of an archive whose directory was read whole, or false.
+bool ReadTable(rtl::TStream& file, const ArchiveReport& report, dat::TDigestTable& table) {
+  uint8_t header[dat::kHeaderSize];
+  if (!report.directoryRead || !ReadHeader(file, header)) return false;
+  std::vector<int64_t> sizes;
+  for (const ArchiveEntry& e : report.entries) sizes.push_back(e.size);
+  return table.Read(file, header, report.dirOffset, sizes);
+}
+
+}  // namespace
+
+std::vector<Finding> CheckPayloadDigests(rtl::TStream& file, const ArchiveReport& report) {
+  std::vector<Finding> findings;
+  if (!report.directoryRead) return findings;
+  dat::TDigestTable table;
+  if (!ReadTable(file, report, table)) {
+    findings.push_back(Finding{Severity::Warning, -1, -1,
+                               "no digest table: the entries' bytes cannot be checked, and no "
+                               "distribution's Setup.exe can be pinned to this archive"});
+    return findings;
+  }
+  for (const ArchiveEntry& e : report.entries) {
+    if (!e.runInsideFile) continue;
+    int64_t block = 0;
+    int64_t firstBad = -1;
+    ReadEntryBytes(file, e, [&](const uint8_t* bytes, size_t count) {
+      for (size_t at = 0; at < count; at += static_cast<size_t>(dat::kDigestBlockSize), ++block) {
+        const size_t n = std::min(count - at, static_cast<size_t>(dat::kDigestBlockSize));
+        const dat::TDigest got = dat::HashBytes(bytes + at, n);
+        if (firstBad < 0 &&
+            std::memcmp(got.data(), table.Block(static_cast<size_t>(e.index), block),
+                        dat::kDigestSize) != 0)
+          firstBad = block;
+      }
+    });
+    if (firstBad >= 0)
+      findings.push_back(Finding{Severity::Error, e.index, e.recordOffset,
+                                 "the bytes differ from the digest table (from byte " +
+                                     std::to_string(e.offset + firstBad * dat::kDigestBlockSize) +
+                                     " on)"});
+  }
+  return findings;
+}
+
+std::optional<dat::TDigest> PinDigest(rtl::TStream& file, const ArchiveReport& report) {
+  dat::TDigestTable table;
+  uint8_t header[dat::kHeaderSize];
+  if (!ReadTable(file, report, table) || !ReadHeader(file, header)) return std::nullopt;
+  dat::TDigestHasher hasher;
+  hasher.Update(header, sizeof header);
+  std::vector<uint8_t> chunk(static_cast<size_t>(dat::kCopyChunkSize));
+  file.SetPosition(report.dirOffset);
+  for (int64_t left = report.fileSize - report.dirOffset; left > 0;) {
+    const int64_t n = std::min<int64_t>(left, static_cast<int64_t>(chunk.size()));
+    file.ReadBuffer(chunk.data(), n);
+    hasher.Update(chunk.data(), static_cast<size_t>(n));
+    left -= n;
+  }
+  hasher.Update(table.Bytes().data(), table.Bytes().size());
+  return hasher.Final();
+}
+
+}  // namespace mkdat

@@ -1,0 +1,22 @@
+// The archive's payload digests as mkdat sees them: verify checks every entry against the
+// digest table; pin makes the pin a distribution's Setup.exe carries (archive/PayloadPin.h).
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "archive/PayloadDigest.h"
+#include "rtl/Streams.h"
+#include "tools/mkdat/ArchiveInspector.h"
+
+namespace mkdat {
+
+// The findings of the digest check of an archive whose directory was read: an error for each
+// entry whose bytes differ from its digests, a warning when there is no digest table.
+std::vector<Finding> CheckPayloadDigests(rtl::TStream& file, const ArchiveReport& report);
+
+// The pin's digest: BLAKE3 of the header, the directory and the digest table, the same bytes
+// a pinned Setup.exe hashes. Nothing when the archive has no readable directory or table.
+std::optional<dat::TDigest> PinDigest(rtl::TStream& file, const ArchiveReport& report);
+
+}  // namespace mkdat
