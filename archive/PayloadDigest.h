@@ -27,7 +27,9 @@ using TDigest = std::array<uint8_t, kDigestSize>;
 inline constexpr int64_t kDigestBlockSize = 256 * 1024;
 
 // How many block digests an entry of size stored bytes has (none for an empty entry).
-inline int64_t DigestBlocks(int64_t size) { return (size + kDigestBlockSize - 1) / kDigestBlockSize; }
+inline int64_t DigestBlocks(int64_t size) {
+  return (size + kDigestBlockSize - 1) / kDigestBlockSize;
+}
 
 // BLAKE3 of a run of bytes fed in pieces.
 class TDigestHasher {

@@ -12,8 +12,8 @@
 #include "installer/PinResource.h"
 #include "installer/Texts.h"
 #include "installer/uMain.h"
-#include "rtl/FileRoutines.h"
 #include "rtl/Errors.h"
+#include "rtl/FileRoutines.h"
 #include "rtl/Messages.h"
 #include "util/uUtils.h"
 

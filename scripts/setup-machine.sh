@@ -20,6 +20,10 @@ find_missing() {
   # Authenticode signing of distributions, and the throwaway certificates of its tests.
   command -v osslsigncode >/dev/null || need+=(osslsigncode)
   command -v openssl >/dev/null || need+=(openssl)
+  # BLAKE3's C sources, built into the payload digests, and b3sum, the independent tool the
+  # tests check those digests with.
+  compgen -G '/usr/share/cargo/registry/blake3-*/c/blake3.h' >/dev/null || need+=(librust-blake3-dev)
+  command -v b3sum >/dev/null || need+=(b3sum)
   # Wine's own fonts (title-bar symbols) for the pictures of the window.
   dpkg -s fonts-wine >/dev/null 2>&1 || need+=(fonts-wine)
   locale -a 2>/dev/null | grep -qi '^ru_RU.utf8$' || need+=(locales)

@@ -128,8 +128,9 @@ if [ -e "$out_dir" ] || [ -L "$out_dir" ]; then
   # The whole folder is replaced, so it may hold nothing but an earlier distribution.
   while IFS= read -r -d '' entry; do
     base=$(basename -- "$entry")
-    if [ ! -f "$entry" ] || [ -L "$entry" ] || { [ "$base" != Setup.exe ] && [[ $base != *.dat ]]; }; then
-      fail "OUT_DIR $out_dir holds $base, which is not part of a distribution (Setup.exe, *.dat); give a new or empty folder"
+    if [ ! -f "$entry" ] || [ -L "$entry" ] ||
+      { [ "$base" != Setup.exe ] && [ "$base" != SHA256SUMS ] && [[ $base != *.dat ]]; }; then
+      fail "OUT_DIR $out_dir holds $base, which is not part of a distribution (Setup.exe, *.dat, SHA256SUMS); give a new or empty folder"
     fi
   done < <(find "$out_dir" -mindepth 1 -maxdepth 1 -print0)
 fi
@@ -200,11 +201,18 @@ summary=$("$mkdat" pack "$source_dir" -o "$staging/$dat_name.dat" "${pack_args[@
 step="verifying $dat_name.dat"
 "$mkdat" verify "$staging/$dat_name.dat" >/dev/null
 
+# --- the pin: Setup.exe installs from this archive only, and only its very bytes ----------
+# Its file lies in the build folder, not in the distribution; its path is ASCII whatever the
+# archive's name, for the resource compiler.
+step="pinning $dat_name.dat"
+pin_file=$build_root/archive.pin
+"$mkdat" pin "$staging/$dat_name.dat" -o "$pin_file" >/dev/null
+
 step="building Setup.exe ($win32_build)"
 say "$step"
 {
   cmake -S "$repo" -B "$win32_build" --preset win32 -DBUILD_TESTING=OFF \
-    "-DSETUP_DISPLAY_NAME=$display_name" "-DSETUP_VERSION=$version" &&
+    "-DSETUP_DISPLAY_NAME=$display_name" "-DSETUP_VERSION=$version" "-DSETUP_PIN_FILE=$pin_file" &&
     cmake --build "$win32_build" --target Setup -j "$jobs"
 } >"$log" 2>&1
 rm -f -- "$log"
@@ -230,6 +238,10 @@ else
   rm -f -- "$staging/.sign.log"
   chmod --reference="$win32_build/Setup/Setup.exe" -- "$staging/Setup.exe"
 fi
+
+# --- SHA256SUMS: both files' checksums, as sha256sum -c reads them --------------------------
+step="writing SHA256SUMS"
+(cd "$staging" && sha256sum -- Setup.exe "$dat_name.dat" >SHA256SUMS)
 
 # Every step has succeeded: the old distribution goes, the new one takes its place.
 step="putting the distribution in place"

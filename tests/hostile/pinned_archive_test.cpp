@@ -31,7 +31,8 @@ RTL_CP1251_TEXT(kLastChanged, "Файл last.txt в архиве поврежд�
 // Three and a bit copy pieces: its blocks are checked by the workers, the last one alone.
 std::string MiddlePayload() {
   std::string bytes(3 * 1024 * 1024 + 123, '\0');
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
   return bytes;
 }
 

@@ -54,10 +54,9 @@ int RunVerify(const VerifyRequest& request, std::ostream& out, std::ostream& err
   PrintFindings(request.archive, findings, err);
 
   const size_t errors = CountOf(findings, Severity::Error);
-  const bool broken =
-      report.HasErrors() || std::any_of(digests.begin(), digests.end(), [](const Finding& f) {
-        return f.severity == Severity::Error;
-      });
+  const bool broken = report.HasErrors() ||
+                      std::any_of(digests.begin(), digests.end(),
+                                  [](const Finding& f) { return f.severity == Severity::Error; });
   std::string summary = EscapeControls(request.archive) + ": " +
                         (broken       ? "broken"
                          : errors > 0 ? "differs"

@@ -41,13 +41,14 @@ other-folder)
   expect_status 0 "a run from $scratch/home"
   [ "$(last_line)" = "make-distribution: done: $scratch/home/dist holds Setup.exe (Игра 2.5.7, unsigned) and Игра.dat" ] ||
     fail "last line: $(last_line)"
-  [ "$(ls dist | LC_ALL=C sort | tr '\n' ' ')" = "Setup.exe Игра.dat " ] || fail "dist holds: $(ls dist)"
+  [ "$(ls dist | LC_ALL=C sort | tr '\n' ' ')" = "SHA256SUMS Setup.exe Игра.dat " ] || fail "dist holds: $(ls dist)"
+  (cd dist && sha256sum --quiet -c SHA256SUMS) || fail "sha256sum -c SHA256SUMS"
   check_version_info "$scratch/home/dist/Setup.exe" "Игра" "2.5.7"
 
   # Without --name the options file's name is the product's; the earlier archive goes.
   make_distribution product dist --dat-name other --version 3.0.0.12
   expect_status 0 "a second run into the same folder"
-  [ "$(ls dist | LC_ALL=C sort | tr '\n' ' ')" = "Setup.exe other.dat " ] || fail "dist holds: $(ls dist)"
+  [ "$(ls dist | LC_ALL=C sort | tr '\n' ' ')" = "SHA256SUMS Setup.exe other.dat " ] || fail "dist holds: $(ls dist)"
   check_version_info "$scratch/home/dist/Setup.exe" "Демо-программа" "3.0.0.12"
   [ -z "$(leftovers "$scratch/home/dist")" ] || fail "left beside dist: $(leftovers "$scratch/home/dist")"
   ;;

@@ -42,6 +42,20 @@ cmp -s "$out/Setup.exe" "$scratch/tampered.exe" && printf '\xcc' |
   dd of="$scratch/tampered.exe" bs=1 seek=$((0x700)) conv=notrunc 2>/dev/null
 verify_signature "$scratch/tampered.exe" && fail "a changed byte still verifies"
 
+# The pin: every digest agrees with b3sum, and the pin is part of what the signature covers.
+python3 "$(dirname "$0")/check_digests.py" "$out/Setup.exe" "$out/Игра.dat" || fail "digests against b3sum"
+(cd "$out" && sha256sum --quiet -c SHA256SUMS) || fail "sha256sum -c SHA256SUMS"
+cp "$out/Setup.exe" "$scratch/repinned.exe"
+pin_at=$(python3 -c 'import re, sys
+m = re.search(rb"[0-9a-f]{64}\n", open(sys.argv[1], "rb").read())
+print(m.start() if m else "")' "$scratch/repinned.exe")
+if [ -z "$pin_at" ]; then
+  fail "no pin in the signed Setup.exe"
+else
+  printf 'x' | dd of="$scratch/repinned.exe" bs=1 seek="$pin_at" conv=notrunc 2>/dev/null
+  verify_signature "$scratch/repinned.exe" && fail "a changed pin still verifies"
+fi
+
 # A wrong password: nothing signed, the signed distribution stays.
 before=$(tree_sums "$out")
 printf 'wrong\n' >"$scratch/wrong"
