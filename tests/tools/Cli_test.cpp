@@ -260,10 +260,15 @@ TEST_F(VerifyAgainst, CatchesAFlippedPayloadByte) {
       o.err.find("\"docs\\b.txt\" differs from " + t.Path("src/docs/b.txt") + " at byte 2999\n"),
       std::string::npos)
       << o.err;
-  EXPECT_NE(o.err.find(": differs, 3 entries, "), std::string::npos) << o.err;
+  // The digest table the packer wrote says so too: the archive is broken, not just different.
+  EXPECT_NE(o.err.find(": broken, 3 entries, "), std::string::npos) << o.err;
   EXPECT_NE(o.err.find("1 same, 1 different, 0 missing"), std::string::npos) << o.err;
-  // Without a folder the archive is sound: the format has no checksum.
-  EXPECT_EQ(Program(t, {"verify", archive}).code, 0);
+  // Without a folder as well: the entry's bytes differ from its digests.
+  const Outcome alone = Program(t, {"verify", archive});
+  EXPECT_EQ(alone.code, 1);
+  EXPECT_NE(alone.err.find(": the bytes differ from the digest table (from byte "),
+            std::string::npos)
+      << alone.err;
 }
 
 TEST_F(VerifyAgainst, NamesFilesMissingOnEitherSideAndOtherSizes) {

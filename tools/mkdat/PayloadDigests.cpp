@@ -31,12 +31,8 @@ std::vector<Finding> CheckPayloadDigests(rtl::TStream& file, const ArchiveReport
   std::vector<Finding> findings;
   if (!report.directoryRead) return findings;
   dat::TDigestTable table;
-  if (!ReadTable(file, report, table)) {
-    findings.push_back(Finding{Severity::Warning, -1, -1,
-                               "no digest table: the entries' bytes cannot be checked, and no "
-                               "distribution's Setup.exe can be pinned to this archive"});
-    return findings;
-  }
+  // An archive of another writer, or an older one, has none: nothing to check.
+  if (!ReadTable(file, report, table)) return findings;
   for (const ArchiveEntry& e : report.entries) {
     if (!e.runInsideFile) continue;
     int64_t block = 0;

@@ -12,7 +12,7 @@
 namespace mkdat {
 
 // The findings of the digest check of an archive whose directory was read: an error for each
-// entry whose bytes differ from its digests, a warning when there is no digest table.
+// entry whose bytes differ from its digests; none when the archive has no digest table.
 std::vector<Finding> CheckPayloadDigests(rtl::TStream& file, const ArchiveReport& report);
 
 // The pin's digest: BLAKE3 of the header, the directory and the digest table, the same bytes
