@@ -24,7 +24,7 @@ using TDigest = std::array<uint8_t, kDigestSize>;
 
 // The block an entry's bytes are hashed in; the copy's pieces (kCopyChunkSize) are a whole
 // number of blocks, so a piece never splits one.
-inline constexpr int64_t kDigestBlockSize = 256 * 1024;
+inline constexpr int64_t kDigestBlockSize = 128 * 1024;
 
 // How many block digests an entry of size stored bytes has (none for an empty entry).
 inline int64_t DigestBlocks(int64_t size) {

@@ -11,11 +11,11 @@ namespace dat {
 
 namespace {
 
-// As many workers as a piece has blocks, at most, and no more than the processors.
+// Up to one worker for each block of a piece, and one processor left for the copy.
 int64_t WorkerCount() {
   const int64_t blocksPerPiece = kCopyChunkSize / kDigestBlockSize;
   const int64_t processors = std::max(1u, std::thread::hardware_concurrency());
-  return std::min(blocksPerPiece, processors);
+  return std::min(blocksPerPiece, processors - 1);
 }
 
 // About 50 to 100 microseconds of yielding before a wait blocks: a block is hashed in about a
@@ -70,38 +70,46 @@ void TVerifyingStream::StartWorkers() {
   for (int64_t i = 0; i < n; ++i) workers_.emplace_back([this] { Work(); });
 }
 
+bool TVerifyingStream::ClaimBlock(uint64_t generation, int64_t& block) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (generation_.load() != generation || nextBlock_ >= DigestBlocks(piece_.count)) return false;
+  block = nextBlock_++;
+  return true;
+}
+
+void TVerifyingStream::HashBlock(const Piece& piece, int64_t block) {
+  try {
+    if (!CheckBlock(piece, block)) blockDiffers_.store(true);
+  } catch (...) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!failure_) failure_ = std::current_exception();
+  }
+  if (blocksLeft_.fetch_sub(1) == 1) Notify();
+}
+
 void TVerifyingStream::Work() {
   uint64_t seen = 0;
   for (;;) {
     Await([&] { return generation_.load() != seen || stop_.load(); });
     if (stop_.load()) return;
-    // Blocks are claimed under the lock together with the piece they belong to, so that a
-    // worker that woke late never takes a block of a later piece for the one it saw.
+    // The piece and its blocks are taken under the lock, so that a worker that woke late
+    // never takes a block of a later piece for the one it saw.
     Piece piece;
-    int64_t i = 0;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       seen = generation_.load();
       piece = piece_;
-      i = nextBlock_++;
     }
-    const int64_t blocks = DigestBlocks(piece.count);
-    while (i < blocks) {
-      try {
-        if (!CheckBlock(piece, i)) blockDiffers_.store(true);
-      } catch (...) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!failure_) failure_ = std::current_exception();
-      }
-      if (blocksLeft_.fetch_sub(1) == 1) Notify();
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (generation_.load() != seen) break;
-      i = nextBlock_++;
-    }
+    for (int64_t block = 0; ClaimBlock(seen, block);) HashBlock(piece, block);
   }
 }
 
 void TVerifyingStream::Settle() {
+  // What the workers have not taken yet the caller hashes itself rather than wait idle.
+  if (blocksLeft_.load() > 0) {
+    const uint64_t generation = generation_.load();
+    for (int64_t block = 0; ClaimBlock(generation, block);) HashBlock(piece_, block);
+  }
   Await([this] { return blocksLeft_.load() == 0; });
   std::exception_ptr failure;
   {
@@ -124,7 +132,7 @@ int64_t TVerifyingStream::Write(const void* buffer, int64_t count) {
   }
   const Piece piece{static_cast<const uint8_t*>(buffer), count, passed_ / kDigestBlockSize};
   passed_ += count;
-  if (count <= kDigestBlockSize || WorkerCount() == 1) {
+  if (count <= kDigestBlockSize || WorkerCount() < 1) {
     for (int64_t i = 0; i < DigestBlocks(count); ++i) {
       if (!CheckBlock(piece, i)) {
         differs_ = true;

@@ -53,7 +53,12 @@ class TVerifyingStream : public rtl::TStream {
   };
   // Hashes block i of the piece in flight and compares it; false when it differs.
   bool CheckBlock(const Piece& piece, int64_t i) const;
-  // Waits until the piece in flight is done; throws what a worker met, or the mismatch.
+  // Takes the next block of the piece of that generation, if one is left.
+  bool ClaimBlock(uint64_t generation, int64_t& block);
+  // Checks it and counts it done; what goes wrong is kept for the caller.
+  void HashBlock(const Piece& piece, int64_t block);
+  // Waits until the piece in flight is done (hashing what no worker has taken yet); throws
+  // what a worker met, or the mismatch.
   void Settle();
   void StartWorkers();
   void Work();

@@ -2,7 +2,7 @@
 # Benchmarks the installer under Wine against a plain copy of the same files, and the packer
 # against tar. Never part of the test suite: it measures, it does not pass or fail.
 #
-#   bench/run.sh [--rounds N] [--quick] [--scramble] [--keep] [--doc FILE] [--setup EXE]
+#   bench/run.sh [--rounds N] [--quick] [--scramble] [--keep] [--doc FILE] [--setup EXE] [--pin]
 #
 #   --rounds N   rounds per measurement, medians reported (default 5; 2 with --quick)
 #   --quick      small payloads, for a smoke run of the whole chain (a minute or two)
@@ -13,6 +13,10 @@
 #   --setup EXE  measure this Setup.exe (another build, for a before and after) instead of
 #                the one built here; the results then go to build/bench/results-setup.md
 #                unless --doc says otherwise
+#   --pin        what the pin costs instead: a distribution's pinned Setup.exe against the
+#                generic one on the same archive, round by round, for payloads 1 and 2 and the
+#                start-up of 1,000,000 entries (results in docs/pin-benchmarks.md, with --quick
+#                build/bench/pin-quick.md)
 #
 # Builds Setup.exe and the two bench programs (preset win32, release) and mkdat (native,
 # release) in build/bench-win32 and build/bench-native, makes the payloads in build/bench,
@@ -35,7 +39,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
 command_line="bench/run.sh${*:+ $*}"
 
-rounds="" quick=0 keep=0 doc="" scramble=() setup_other=""
+rounds="" quick=0 keep=0 doc="" scramble=() setup_other="" pin=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --rounds) rounds="$2"; shift 2 ;;
@@ -44,6 +48,7 @@ while [ $# -gt 0 ]; do
     --keep) keep=1; shift ;;
     --doc) doc="$2"; shift 2 ;;
     --setup) setup_other=$(realpath "$2"); shift 2 ;;
+    --pin) pin=1; shift ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
@@ -57,6 +62,9 @@ facts="$scratch/facts.tsv"
 startup_pairs=5
 
 [ -n "$setup_other" ] && doc="${doc:-$scratch/results-setup.md}"
+if [ "$pin" = 1 ]; then
+  if [ "$quick" = 1 ]; then doc="${doc:-$scratch/pin-quick.md}"; else doc="${doc:-$root/docs/pin-benchmarks.md}"; fi
+fi
 if [ "$quick" = 1 ]; then
   rounds="${rounds:-2}" doc="${doc:-$scratch/results-quick.md}"
   big_size=$((64 << 20)) small_files=2000 small_folders=20 many_entries=10000
@@ -74,6 +82,7 @@ winpath() { local p="Z:$1"; printf '%s' "${p//\//\\}"; }
 # The value of key in key=value lines.
 value_of() { sed -n "s/^$1=//p" <<<"$2" | tr -d '\r'; }
 record() { printf '%s\t%s\n' "$1" "$2" >>"$results"; }
+mib() { awk -v b="$1" 'BEGIN { printf "%g MiB", b / 1048576 }'; }
 
 # Two runs at once would share the scratch folder and the Wine prefix, and the first to end
 # would remove the other's payloads.
@@ -146,6 +155,24 @@ done
 p3_files=$(find "$scratch/src/p3" -type f | wc -l)
 p3_size=$(du -sm "$scratch/src/p3" | cut -f1)
 
+# --- the pinned Setup.exe of each payload -------------------------------------------------
+# Built as a distribution builds it (mkdat pin, SETUP_PIN_FILE), beside the same archive; the
+# build folder is left with the generic Setup.exe again.
+if [ "$pin" = 1 ]; then
+  log "building the pinned Setup.exe of each payload"
+  for payload in p1 p2 many; do
+    "$mkdat" pin "$scratch/payload/$payload/bench.dat" -o "$scratch/payload/$payload/bench.pin" >/dev/null
+    cmake -S "$root" --preset win32 -B "$win" "-DSETUP_PIN_FILE=$scratch/payload/$payload/bench.pin" >/dev/null
+    cmake --build "$win" --target Setup >/dev/null
+    mkdir -p "$scratch/payload/$payload-pinned"
+    cp "$win/Setup/Setup.exe" "$scratch/payload/$payload-pinned/Setup.exe"
+    ln -f "$scratch/payload/$payload/bench.dat" "$scratch/payload/$payload-pinned/bench.dat"
+    ln -sfn "$scratch/src/$payload" "$scratch/src/$payload-pinned"
+  done
+  cmake -S "$root" --preset win32 -B "$win" -DSETUP_PIN_FILE= >/dev/null
+  cmake --build "$win" --target Setup >/dev/null
+fi
+
 # --- measurements -----------------------------------------------------------------------
 install_once() {  # payload, output folder: prints the measurement's lines
   "$wine_run" "$measure_exe" install "$(winpath "$scratch/payload/$1/Setup.exe")" --folder "$(winpath "$2")"
@@ -199,6 +226,69 @@ elapsed() {  # metric, command...: records the command's wall time
 fresh() { rm -rf "$@"; sync; }
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+# What the pin costs: the same archive installed and opened by both programs, alternating
+# which goes first round by round.
+if [ "$pin" = 1 ]; then
+  for round in $(seq "$rounds"); do
+    log "pin round $round of $rounds"
+    for payload in p1 p2; do
+      generic="$scratch/out/$payload-generic" pinned="$scratch/out/$payload-pinned"
+      if [ $((round % 2)) = 1 ]; then
+        fresh "$generic"; run_installer "$payload" "$generic"
+        fresh "$pinned"; run_installer "$payload-pinned" "$pinned"
+      else
+        fresh "$pinned"; run_installer "$payload-pinned" "$pinned"
+        fresh "$generic"; run_installer "$payload" "$generic"
+      fi
+      rm -rf "$generic" "$pinned"
+    done
+    for payload in many many-pinned; do
+      "$wine_run" "$measure_exe" startup "$(winpath "$scratch/payload/$payload/Setup.exe")" >/dev/null ||
+        fail "warm-up start-up on $payload"
+    done
+    for _ in $(seq "$startup_pairs"); do
+      if [ $((round % 2)) = 1 ]; then
+        run_startup many startup.many; run_startup many-pinned startup.many-pinned
+      else
+        run_startup many-pinned startup.many-pinned; run_startup many startup.many
+      fi
+    done
+  done
+  mkdir -p "$(dirname "$doc")"
+  python3 - "$results" "$doc" "$command_line" "$load_before" "$(cut -d' ' -f1-3 /proc/loadavg)" \
+    "$(nproc)" "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)" \
+    "$(git -C "$root" rev-parse --short HEAD)" "$rounds" "$(mib "$big_size")" "$small_files" \
+    "$many_entries" <<'PY'
+import statistics, sys
+results, doc, command, load0, load1, nproc, cpu, commit, rounds, big, small, many = sys.argv[1:]
+values = {}
+for line in open(results):
+    key, value = line.rstrip("\n").split("\t")
+    values.setdefault(key, []).append(float(value))
+median = lambda k: statistics.median(values[k])
+rows = [("1 entry of " + big, "p1.installer", "p1-pinned.installer", 1.05),
+        (small + " entries of 16 KiB", "p2.installer", "p2-pinned.installer", 1.03),
+        ("start-up of " + many + " entries", "startup.many", "startup.many-pinned", 1.05)]
+out = ["# What the pin costs", "",
+       "A distribution's pinned Setup.exe against the generic one, on the same archive, under Wine;",
+       "medians of %s rounds (start-up: 5 pairs a round), the order alternating round by round." % rounds,
+       "Install: from the Install click to the end of the process; start-up: from the process's",
+       "creation to its window, closed at once.", "",
+       "| payload | generic, s | pinned, s | pinned / generic | at most |", "| --- | --- | --- | --- | --- |"]
+for label, generic, pinned, target in rows:
+    g, p = median(generic), median(pinned)
+    out.append("| %s | %.3f | %.3f | %.3f | %.2f |" % (label, g, p, p / g, target))
+out += ["", "Every round's figures (generic; pinned):", ""]
+for label, generic, pinned, _ in rows:
+    out.append("- %s: %s; %s" % (label, " ".join("%.3f" % v for v in values[generic]),
+                                " ".join("%.3f" % v for v in values[pinned])))
+out += ["", "Command `%s`, commit %s; %s processors (%s); load %s at the start, %s at the end." %
+        (command, commit, nproc, cpu, load0, load1), ""]
+open(doc, "w").write("\n".join(out))
+PY
+  log "results written to $doc"
+  exit 0
+fi
 for round in $(seq "$rounds"); do
   log "round $round of $rounds"
   for payload in p1 p2 p3; do
@@ -243,7 +333,6 @@ for round in $(seq "$rounds"); do
 done
 
 # --- report -----------------------------------------------------------------------------
-mib() { awk -v b="$1" 'BEGIN { printf "%g MiB", b / 1048576 }'; }
 {
   printf 'command\t%s\n' "$command_line"
   printf 'date\t%s\n' "$(date -u '+%Y-%m-%d %H:%M UTC')"

@@ -65,7 +65,7 @@ pack      Packs every file under SOURCE_DIR into the data archive OUT.dat for Se
           case the later one replaces the other on Windows; an archive not named *.dat.
           The archive is written to OUT.dat.tmp-XXXXXX and renamed when complete; on
           failure no file is left. Every entry's bytes get BLAKE3 digests (of blocks of
-          256 KiB) in a digest table in the archive's free bytes, which the installer
+          128 KiB) in a digest table in the archive's free bytes, which the installer
           does not read unless its Setup.exe is pinned to the archive.
   --exclude PATTERN
                 leave out every file or folder whose name, or whose path relative to

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Checks a distribution's payload digests with b3sum, never with the installer's own code:
-every entry's 256 KiB blocks against the archive's digest table, and the pin in Setup.exe
+every entry's 128 KiB blocks against the archive's digest table, and the pin in Setup.exe
 against the header, the directory and the table.  Usage: check_digests.py SETUP.EXE ARCHIVE.DAT
 Prints one line per problem; exit code 1 when there is any."""
 import os
@@ -9,7 +9,7 @@ import struct
 import subprocess
 import sys
 
-BLOCK = 256 * 1024
+BLOCK = 128 * 1024
 SCRAMBLE_KEY = 0xA7
 
 
