@@ -44,13 +44,8 @@ extern TDatPack DatPack;
 // BaseDir, when no file is there. A failed open closes the archive and throws
 // rtl::Exception(dat::kArchiveInitError).
 bool OpenArchive(const std::string& path);
-// Releases the open archive. Its directory is kept aside, so that an OpenArchive of the same
-// file, unchanged since (same size and file times, the write settled before the first read,
-// the same header), takes it again instead of reading and parsing every record anew.
+// Releases the open archive; the next OpenArchive reads its file anew.
 void CloseArchive();
-// How many directories OpenArchive has read from their files so far (taking a kept one is no
-// read): tells the tests and a profile whether the kept directory served.
-unsigned long DirectoryReads();
 // Index of the entry whose name equals the lower-cased name byte for byte, the later one of
 // duplicates; -1 when none or when closed.
 int FindEntry(const std::string& name);

@@ -66,27 +66,24 @@ std::string Pattern(int64_t size) {
   return s;
 }
 
-// Sets the file's last write time that many seconds into the past.
-void AgeFile(const std::string& path, int seconds) {
+// Sets the file's last write (and access) time to one fixed moment, 2020-01-01 00:00:00 UTC,
+// as an unpacker or `touch -r` puts a file's times back.
+void SetFixedWriteTime(const std::string& path) {
 #ifdef _WIN32
   HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
                          nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
   ULARGE_INTEGER t;
-  t.LowPart = now.dwLowDateTime;
-  t.HighPart = now.dwHighDateTime;
-  t.QuadPart -= static_cast<ULONGLONG>(seconds) * 10000000ULL;
-  FILETIME then{t.LowPart, t.HighPart};
-  EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &then));
+  t.QuadPart = (11644473600ULL + 1577836800ULL) * 10000000ULL;  // 100 ns units since 1601
+  const FILETIME then{t.LowPart, t.HighPart};
+  EXPECT_TRUE(SetFileTime(h, nullptr, &then, &then));
   CloseHandle(h);
 #else
   std::string posix = path;
   for (char& c : posix) c = c == '\\' ? '/' : c;
   timespec times[2];
-  clock_gettime(CLOCK_REALTIME, &times[0]);
-  times[0].tv_sec -= seconds;
+  times[0].tv_sec = 1577836800;
+  times[0].tv_nsec = 0;
   times[1] = times[0];
   ASSERT_EQ(utimensat(AT_FDCWD, posix.c_str(), times, 0), 0);
 #endif
@@ -282,58 +279,37 @@ TEST_F(DatPackTest, ManyRecordsWithEveryNameLengthAndByte) {
   EXPECT_EQ(dat::FindEntry(nameOf(1)), last + 1);
 }
 
-// The installation run opens the archive that the start-up read and closed: an unchanged file
-// gives back the directory kept from then; a changed one, or one whose stamp cannot yet tell
-// a later change, is read again.
-TEST_F(DatPackTest, ReopeningAnUnchangedSettledFileTakesTheKeptDirectory) {
-  const std::string path = Put(dat::BuildArchive({{"a", "1", false}, {"b\\c", "22", true}}));
-  AgeFile(path, 3600);
-  ASSERT_TRUE(dat::OpenArchive(path));
-  dat::CloseArchive();
-  const unsigned long reads = dat::DirectoryReads();
-  ASSERT_TRUE(dat::OpenArchive(path));
-  EXPECT_EQ(dat::DirectoryReads(), reads);
-  ASSERT_EQ(dat::DatPack.Count, 2);
-  EXPECT_EQ(dat::EntryAt(1).Name, "b\\c");
-  EXPECT_EQ(Extract(1), "22");
-  EXPECT_EQ(dat::FindEntry("B\\C"), 1);
-}
-
-TEST_F(DatPackTest, ReopeningAChangedFileReadsItAgain) {
-  struct Change {
-    const char* what;
-    std::string before, after;
-    bool settled;  // the first read found the last write long past
-  };
+// The installation run opens the archive that the start-up read and closed: whatever the file
+// holds then is what it reads, also after a rewrite of the same size with the same times.
+TEST_F(DatPackTest, ReopeningReadsTheFileAsItIsNow) {
   const std::string one = dat::BuildArchive({{"a", "1", false}});
   const std::string two = dat::BuildArchive({{"a", "1", false}, {"x", "2", false}});
-  // Same size and same records but the header's reserved bytes: same stamp once aged back.
-  std::string sameSize = one;
-  sameSize[4] = 'X';
   const std::string renamed = dat::BuildArchive({{"b", "1", false}});
+  ASSERT_EQ(renamed.size(), one.size());
+  struct Change {
+    const char* what;
+    const std::string& after;
+    std::vector<std::string> names;
+  };
   const Change changes[] = {
-      {"grown", one, two, true},
-      {"same size, other header, time set back", one, sameSize, true},
-      {"same size and header, other name, time set back", one, renamed, true},
-      {"unchanged but written just before the first read", one, one, false},
+      {"grown", two, {"a", "x"}},
+      {"same size and times, other name", renamed, {"b"}},
   };
   for (const Change& c : changes) {
     SCOPED_TRACE(c.what);
-    const std::string path = Put(c.before, std::string(c.what).substr(0, 4) + ".dat");
-    if (c.settled) AgeFile(path, 3600);
+    const std::string path = Put(one);
+    SetFixedWriteTime(path);
     ASSERT_TRUE(dat::OpenArchive(path));
     dat::CloseArchive();
-    if (c.before != c.after) {
-      WriteBytes(path, c.after);
-      AgeFile(path, 3600);
-    }
-    const unsigned long reads = dat::DirectoryReads();
+    WriteBytes(path, c.after);
+    SetFixedWriteTime(path);
     ASSERT_TRUE(dat::OpenArchive(path));
-    EXPECT_EQ(dat::DirectoryReads(), reads + 1);
-    const bool isRenamed = c.after == renamed;
-    EXPECT_EQ(dat::DatPack.Count, c.after == two ? 2 : 1);
-    EXPECT_EQ(dat::FindEntry(isRenamed ? "b" : "a"), 0);
-    EXPECT_EQ(dat::FindEntry(isRenamed ? "a" : "b"), -1);
+    ASSERT_EQ(dat::DatPack.Count, static_cast<int>(c.names.size()));
+    for (size_t i = 0; i < c.names.size(); ++i) {
+      EXPECT_EQ(dat::EntryAt(static_cast<int>(i)).Name, c.names[i]);
+      EXPECT_EQ(dat::FindEntry(c.names[i]), static_cast<int>(i));
+    }
+    EXPECT_EQ(dat::FindEntry(c.after == renamed ? "a" : "b"), -1);
     dat::CloseArchive();
   }
 }
@@ -342,7 +318,6 @@ TEST_F(DatPackTest, AFailedOpenKeepsNothingForTheNext) {
   std::string cut = dat::BuildArchive({{"a", "1", false}, {"bb", "2", false}});
   cut.pop_back();
   const std::string path = Put(cut);
-  AgeFile(path, 3600);
   for (int attempt = 0; attempt < 2; ++attempt) {
     try {
       dat::OpenArchive(path);
