@@ -131,7 +131,11 @@ void ExtractEntry(rtl::TMemoryStream& dest, int index) {
 
 void CheckEntryRun(int index) { CheckRun(EntryAt(index)); }
 
-void CopyEntryTo(rtl::TStream& dest, int index, const ChunkCallback& betweenChunks) {
+namespace {
+
+// The copy of an entry's run to either kind of destination.
+template <typename Dest>
+void CopyEntryRun(Dest& dest, int index, const ChunkCallback& betweenChunks) {
   if (index < 0) return;
   // A copy of the record: a callback may release the directory.
   const TData entry = EntryAt(index);
@@ -145,6 +149,16 @@ void CopyEntryTo(rtl::TStream& dest, int index, const ChunkCallback& betweenChun
   };
   hooks.betweenChunks = betweenChunks;
   dat::CopyRun(source, entry.Offset, entry.Size, dat::IsScrambled(entry.Scrambled), dest, hooks);
+}
+
+}  // namespace
+
+void CopyEntryTo(rtl::TStream& dest, int index, const ChunkCallback& betweenChunks) {
+  CopyEntryRun(dest, index, betweenChunks);
+}
+
+void CopyEntryTo(rtl::TWriteBehindStream& dest, int index, const ChunkCallback& betweenChunks) {
+  CopyEntryRun(dest, index, betweenChunks);
 }
 
 }  // namespace dat

@@ -10,6 +10,7 @@
 #include "archive/DatDirectory.h"
 #include "archive/DatFormat.h"
 #include "rtl/Streams.h"
+#include "rtl/WriteBehindStream.h"
 
 namespace dat {
 
@@ -66,11 +67,11 @@ using ChunkCallback = std::function<void()>;
 // entry before it creates the entry's file.
 void CheckEntryRun(int index);
 // Writes the entry's file bytes to dest at its position in chunks of dat::kCopyChunkSize,
-// descrambling chunk by chunk; calls betweenChunks after every chunk but the last. Two chunk
-// buffers alternate: the bytes passed to one write stay unchanged until the write after the
-// next returns (as rtl::TWriteBehindStream needs). ExtractEntry is this copy into memory.
-// A negative index writes nothing. Should the callback close or reopen the archive, the copy
-// stops with rtl::EReadError.
+// descrambling chunk by chunk; calls betweenChunks after every chunk but the last.
+// ExtractEntry is this copy into memory. A negative index writes nothing. Should the
+// callback close or reopen the archive, the copy stops with rtl::EReadError.
 void CopyEntryTo(rtl::TStream& dest, int index, const ChunkCallback& betweenChunks);
+// The same copy into a stream that writes behind, each chunk read into its free buffer.
+void CopyEntryTo(rtl::TWriteBehindStream& dest, int index, const ChunkCallback& betweenChunks);
 
 }  // namespace dat

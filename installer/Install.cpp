@@ -49,17 +49,18 @@ class MessagePump {
 
 // Copies entry index into file chunk by chunk. An entry of more than one chunk is written
 // behind: a thread of the stream's own writes each chunk while the next is read from the
-// archive. That thread only writes the file; the reading, the bar and the message
-// processing between chunks stay on this thread, as for every other entry, so the window
-// behaves the same. A write that falls short is reported one chunk later, with the same
-// error, the partly written file left as it is.
+// archive into the stream's other buffer. That thread only writes the file; the reading, the
+// bar and the message processing between chunks stay on this thread, as for every other
+// entry, so the window behaves the same. What the writer met (a write that falls short, as
+// "Stream write error") reaches this thread at the next chunk or at Finish, the partly
+// written file left as it is.
 void CopyEntryInto(rtl::TStream& file, int index, MessagePump& pump) {
   const dat::ChunkCallback betweenChunks = [&pump] { pump.WhenDue(); };
   if (dat::EntryAt(index).Size <= dat::kCopyChunkSize) {
     dat::CopyEntryTo(file, index, betweenChunks);
     return;
   }
-  rtl::TWriteBehindStream behind(file);
+  rtl::TWriteBehindStream behind(file, dat::kCopyChunkSize);
   dat::CopyEntryTo(behind, index, betweenChunks);
   behind.Finish();
 }

@@ -580,22 +580,26 @@ TEST_P(CopyEntryToTest, WritesExtractEntrysBytesInChunks) {
   EXPECT_TRUE(streamed == Extract(1));
 }
 
-// Written behind by a thread of the destination's own (two buffers in turn, neither touched
-// while its write is in flight): the same bytes, the same callbacks.
+// Written behind by a thread of the destination's own: the same bytes, the same callbacks,
+// with chunks read straight into the stream's buffers (a chunk's size) or copied into
+// smaller ones.
 TEST_P(CopyEntryToTest, WritesTheSameBytesToAStreamThatWritesBehind) {
   const StreamCase& c = GetParam();
   const std::string content = Pattern(c.size);
   ASSERT_TRUE(dat::OpenArchive(Put(dat::BuildArchive({{"e", content, c.scrambled}}))));
-  rtl::TMemoryStream target;
-  int callbacks = 0;
-  {
-    rtl::TWriteBehindStream behind(target);
-    dat::CopyEntryTo(behind, 0, [&callbacks] { ++callbacks; });
-    behind.Finish();
+  for (const int64_t bufferSize : {kChunk, int64_t{4096}}) {
+    SCOPED_TRACE(bufferSize);
+    rtl::TMemoryStream target;
+    int callbacks = 0;
+    {
+      rtl::TWriteBehindStream behind(target, bufferSize);
+      dat::CopyEntryTo(behind, 0, [&callbacks] { ++callbacks; });
+      behind.Finish();
+    }
+    EXPECT_EQ(callbacks, c.callbacks);
+    ASSERT_EQ(target.Size(), c.size);
+    EXPECT_TRUE(target.ToString() == content);
   }
-  EXPECT_EQ(callbacks, c.callbacks);
-  ASSERT_EQ(target.Size(), c.size);
-  EXPECT_TRUE(target.ToString() == content);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -631,12 +635,12 @@ TEST_F(DatPackTest, StreamingAppendsAtTheDestinationsPosition) {
 }
 
 // The copy stops on the read error while the last chunk's write may still be under way: that
-// write ends (from buffers still alive) before the error leaves the copy.
+// write still ends whole (the stream owns its buffers).
 TEST_F(DatPackTest, StreamingBehindStopsWhenACallbackClosesTheArchive) {
   const std::string content = Pattern(3 * kChunk);
   ASSERT_TRUE(dat::OpenArchive(Put(dat::BuildArchive({{"e", content, true}}))));
   rtl::TMemoryStream target;
-  rtl::TWriteBehindStream behind(target);
+  rtl::TWriteBehindStream behind(target, kChunk);
   int callbacks = 0;
   EXPECT_THROW(dat::CopyEntryTo(behind, 0,
                                 [&callbacks] {
