@@ -9,7 +9,6 @@
 #include "archive/DatPack.h"
 #include "forms/Application.h"
 #include "forms/MessageDialog.h"
-#include "forms/ProgressBar.h"
 #include "installer/InstallTarget.h"
 #include "installer/TargetFile.h"
 #include "installer/TargetFolders.h"
@@ -25,25 +24,22 @@ using namespace installer;
 
 namespace {
 
-// Pending messages are processed, and the bar painted, at most this often, between files and
-// between the chunks of a large file alike: often enough for the window to stay responsive,
-// rarely enough that thousands of small files are not slowed down by the window.
+// Pending messages are processed at most this often, between files and between the chunks of
+// a large file alike: often enough for the window to stay responsive, rarely enough that
+// thousands of small files are not slowed down by the window.
 constexpr DWORD kMessageInterval = 50;  // milliseconds
 
 class MessagePump {
  public:
-  explicit MessagePump(forms::TProgressBar& bar) : bar_(bar) {}
   void WhenDue() {
     if (GetTickCount() - last_ >= kMessageInterval) Now();
   }
   void Now() {
-    bar_.ShowPosition();
     forms::Application.ProcessMessages();
     last_ = GetTickCount();
   }
 
  private:
-  forms::TProgressBar& bar_;
   DWORD last_ = GetTickCount();
 };
 
@@ -105,8 +101,7 @@ void TfrmMain::Install(const std::string& dataFile, const std::string& folder) {
     const int count = dat::DatPack.Count;
     Progress.SetRange(0, count);
     {
-      forms::TDeferredProgress deferred(Progress);
-      MessagePump pump(Progress);
+      MessagePump pump;
       const InstallRoot installRoot(root);
       TargetFolders folders(root);
       for (int i = 0; i < count; ++i) {
