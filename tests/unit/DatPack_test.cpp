@@ -226,12 +226,21 @@ TEST_F(DatPackTest, DirectoryOffsetWithBit31SetFailsTheOpen) {
   ExpectOpenFails(dat::EncodeHeader(int64_t{-1}) + body);
 }
 
+// Readers use only the low 32 bits of the stored directory offset: whatever the high half
+// holds, the archive opens, keeps the stored value, and its entries read.
 TEST_F(DatPackTest, OnlyTheLow32BitsOfTheDirectoryOffsetCount) {
-  const int64_t withHighBits = (int64_t{5} << 32) + dat::kHeaderSize;
-  ASSERT_TRUE(
-      dat::OpenArchive(Put(dat::EncodeHeader(withHighBits) + dat::EncodeRecord("a", 0, 15, 0))));
-  EXPECT_EQ(dat::DatPack.Count, 1);
-  EXPECT_EQ(dat::DatPack.DirOffset, withHighBits);
+  for (const uint64_t high : {uint64_t{1}, uint64_t{5}, uint64_t{0x7FFFFFFF}, uint64_t{0x80000000},
+                              uint64_t{0xFFFFFFFF}}) {
+    SCOPED_TRACE(testing::Message() << "high half 0x" << std::hex << high);
+    const std::string data = "xyz";
+    const auto stored = static_cast<int64_t>(high << 32 | uint64_t{dat::kHeaderSize + 3});
+    ASSERT_TRUE(dat::OpenArchive(
+        Put(dat::EncodeHeader(stored) + data + dat::EncodeRecord("a", 3, dat::kHeaderSize, 0))));
+    EXPECT_EQ(dat::DatPack.Count, 1);
+    EXPECT_EQ(dat::DatPack.DirOffset, stored);
+    EXPECT_EQ(Extract(0), data);
+    dat::CloseArchive();
+  }
 }
 
 TEST_F(DatPackTest, DirectoryLargerThanOneReadBuffer) {
@@ -487,14 +496,24 @@ TEST_F(DatPackTest, OffsetOfTwoGiBOrMoreIsAReadErrorAndTheArchiveStaysOpen) {
   EXPECT_EQ(Extract(1), "x");
 }
 
+// A Size with bit 31 set is negative as read: every route fails it as out of memory before a
+// byte is read, scrambled or not, and the other entries stay readable.
 TEST_F(DatPackTest, SizeOfTwoGiBOrMoreIsOutOfMemoryAndTheArchiveStaysOpen) {
-  ASSERT_TRUE(
-      dat::OpenArchive(Put(HandMade("x", {dat::EncodeRecord("a", int64_t{0xFFFFFFFF}, 15, 1),
-                                          dat::EncodeRecord("b", 1, 15, 0)}))));
-  EXPECT_EQ(dat::EntryAt(0).Size, -1);
-  ExpectThrowsWithMessage<rtl::EOutOfMemory>([&] { Extract(0); }, rtl::kOutOfMemory);
-  EXPECT_THROW(Stream(0), rtl::EOutOfMemory);
-  EXPECT_EQ(Extract(1), "x");
+  for (const int64_t size :
+       {int64_t{0x80000000}, int64_t{0x80000001}, int64_t{0xFFFFFFFE}, int64_t{0xFFFFFFFF}}) {
+    for (const uint8_t flag : {uint8_t{0}, dat::kScrambledFlag}) {
+      SCOPED_TRACE(testing::Message() << "size 0x" << std::hex << size << " flag " << int{flag});
+      ASSERT_TRUE(dat::OpenArchive(Put(HandMade(
+          "x", {dat::EncodeRecord("a", size, 15, flag), dat::EncodeRecord("b", 1, 15, 0)}))));
+      EXPECT_EQ(dat::EntryAt(0).Size, static_cast<int32_t>(static_cast<uint32_t>(size)));
+      EXPECT_LT(dat::EntryAt(0).Size, 0);
+      ExpectThrowsWithMessage<rtl::EOutOfMemory>([&] { Extract(0); }, rtl::kOutOfMemory);
+      EXPECT_THROW(Stream(0), rtl::EOutOfMemory);
+      EXPECT_THROW(dat::CheckEntryRun(0), rtl::EOutOfMemory);
+      EXPECT_EQ(Extract(1), "x");
+      dat::CloseArchive();
+    }
+  }
 }
 
 TEST_F(DatPackTest, IndexOutsideTheDirectoryIsAListError) {
