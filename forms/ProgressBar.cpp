@@ -22,4 +22,9 @@ int TProgressBar::Position() const {
   return static_cast<int>(SendMessageA(Handle(), PBM_GETPOS, 0, 0));
 }
 
+void TProgressBar::SetRedraw(bool on) {
+  SendMessageA(Handle(), WM_SETREDRAW, on ? TRUE : FALSE, 0);
+  if (on) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
 }  // namespace forms

@@ -12,6 +12,9 @@ class TProgressBar : public TControl {
   // The control clamps the position to its range and paints it as it always does.
   void SetPosition(int position);
   int Position() const;
+  // Off, the control takes its positions without painting them (WM_SETREDRAW, the switch
+  // every window has); back on, it paints the position it holds at once.
+  void SetRedraw(bool on);
 };
 
 }  // namespace forms

@@ -9,6 +9,7 @@
 #include "archive/DatPack.h"
 #include "forms/Application.h"
 #include "forms/MessageDialog.h"
+#include "forms/ProgressBar.h"
 #include "installer/InstallTarget.h"
 #include "installer/TargetFile.h"
 #include "installer/TargetFolders.h"
@@ -29,17 +30,29 @@ namespace {
 // thousands of small files are not slowed down by the window.
 constexpr DWORD kMessageInterval = 50;  // milliseconds
 
+// The window's turn during the run: pending messages, and the bar's painting. The bar is set
+// after each file, but paints only on the window's turn: the control paints itself at every
+// position it is given, about 2 ms a time, more than a small file takes to write. Its redraw
+// is back on when the run ends, also on an error.
 class MessagePump {
  public:
+  explicit MessagePump(forms::TProgressBar& bar) : bar_(bar) { bar_.SetRedraw(false); }
+  ~MessagePump() { bar_.SetRedraw(true); }
+  MessagePump(const MessagePump&) = delete;
+  MessagePump& operator=(const MessagePump&) = delete;
+
   void WhenDue() {
     if (GetTickCount() - last_ >= kMessageInterval) Now();
   }
   void Now() {
+    bar_.SetRedraw(true);
     forms::Application.ProcessMessages();
+    bar_.SetRedraw(false);
     last_ = GetTickCount();
   }
 
  private:
+  forms::TProgressBar& bar_;
   DWORD last_ = GetTickCount();
 };
 
@@ -101,7 +114,7 @@ void TfrmMain::Install(const std::string& dataFile, const std::string& folder) {
     const int count = dat::DatPack.Count;
     Progress.SetRange(0, count);
     {
-      MessagePump pump;
+      MessagePump pump(Progress);
       const InstallRoot installRoot(root);
       TargetFolders folders(root);
       for (int i = 0; i < count; ++i) {

@@ -307,6 +307,8 @@ TEST_F(InstallRunTest, TheBarIsSetAfterEachFile) {
 
   EXPECT_TRUE(reports.errors.empty()) << reports.errors[0];
   EXPECT_EQ(watch.positions, (std::vector<int>{1, 2, 3, 4, 5, 0}));
+  EXPECT_TRUE(GetWindowLongA(window->Progress.Handle(), GWL_STYLE) & WS_VISIBLE)
+      << "its redraw is back on";
 }
 
 // A close request noted while a run of small files goes on (between two of them) does not
@@ -478,6 +480,8 @@ TEST_F(InstallRunTest, EntryReachingPastTheEndOfTheFileStopsTheRunBeforeItsFile)
     EXPECT_FALSE(rtl::FileExists(target.File("tail.bin")));
     EXPECT_FALSE(rtl::FileExists(target.File("after.txt")));
     EXPECT_EQ(window->Progress.Position(), 1);
+    EXPECT_TRUE(GetWindowLongA(window->Progress.Handle(), GWL_STYLE) & WS_VISIBLE)
+        << "its redraw is back on";
     forms::Application.SetMainForm(nullptr);
     window.reset();
     dat::CloseArchive();  // the stopped run leaves it open
