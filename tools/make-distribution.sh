@@ -208,7 +208,10 @@ if [ -n "$sign_pkcs12" ]; then
   open_pkcs12() {  # open_pkcs12 [openssl options]: the certificate, or the failure, on stdout
     openssl pkcs12 -in "$sign_pkcs12" -nokeys -clcerts -passin fd:3 "$@" 3< <(printf '%s\n' "$password") 2>&1
   }
-  if ! certificate=$(open_pkcs12) && ! certificate=$(open_pkcs12 -legacy); then
+  # A file of older tools (RC2, 3DES) opens with OpenSSL 3's legacy provider; the failure
+  # reported is that of the plain attempt, which does not depend on that provider.
+  if ! certificate=$(open_pkcs12) && ! certificate=$(open_pkcs12 -legacy) &&
+    ! certificate=$(open_pkcs12); then
     case $certificate in
       *"invalid password"* | *"mac verify"*)
         fail "--sign-pkcs12 $sign_pkcs12: the password does not open it (give the right one in --sign-password-file or MAKE_DISTRIBUTION_SIGN_PASSWORD; none for a key without one)" ;;
