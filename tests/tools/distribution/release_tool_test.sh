@@ -98,7 +98,7 @@ interrupted)
       "$REPO/tools/make-distribution.sh" "$product" "$out" --build-dir "$DIST_BUILD/interrupted" \
       >"$scratch/out" 2>"$scratch/err" &
     pid=$!
-    for _ in $(seq 100); do [ -e "$scratch/started" ] && break; sleep 0.1; done
+    for _ in $(seq 600); do [ -e "$scratch/started" ] && break; sleep 0.1; done
     kill -"$signal" -- -"$pid"
     status=0
     wait "$pid" || status=$?
