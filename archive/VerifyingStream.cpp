@@ -33,8 +33,6 @@ TVerifyingStream::TVerifyingStream(rtl::TStream& target, const uint8_t* digests,
       size_(size) {}
 
 TVerifyingStream::~TVerifyingStream() {
-  // Any piece still in flight is finished first: its bytes are the caller's.
-  Await([this] { return blocksLeft_.load() == 0; });
   stop_.store(true);
   Notify();
   for (std::thread& worker : workers_) worker.join();
@@ -104,13 +102,13 @@ void TVerifyingStream::Work() {
   }
 }
 
-void TVerifyingStream::Settle() {
-  // What the workers have not taken yet the caller hashes itself rather than wait idle.
-  if (blocksLeft_.load() > 0) {
-    const uint64_t generation = generation_.load();
-    for (int64_t block = 0; ClaimBlock(generation, block);) HashBlock(piece_, block);
-  }
+void TVerifyingStream::Drain() {
+  const uint64_t generation = generation_.load();
+  for (int64_t block = 0; ClaimBlock(generation, block);) HashBlock(piece_, block);
   Await([this] { return blocksLeft_.load() == 0; });
+}
+
+void TVerifyingStream::ThrowIfDiffers() {
   std::exception_ptr failure;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -122,10 +120,10 @@ void TVerifyingStream::Settle() {
 }
 
 int64_t TVerifyingStream::Write(const void* buffer, int64_t count) {
-  Settle();
+  ThrowIfDiffers();
+  if (count <= 0) return target_.Write(buffer, count);
   // More bytes than the entry has, or a piece that does not start on a block: not the copy
   // this stream checks.
-  if (count <= 0) return target_.Write(buffer, count);
   if (passed_ + count > size_ || passed_ % kDigestBlockSize != 0) {
     differs_ = true;
     throw EPayloadMismatch(entry_, name_);
@@ -139,33 +137,37 @@ int64_t TVerifyingStream::Write(const void* buffer, int64_t count) {
         throw EPayloadMismatch(entry_, name_);
       }
     }
-  } else {
-    if (workers_.empty()) StartWorkers();
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      piece_ = piece;
-      nextBlock_ = 0;
-      blocksLeft_.store(DigestBlocks(count));
-      generation_.fetch_add(1);
-    }
-    changed_.notify_all();
+    return target_.Write(buffer, count);
   }
-  return target_.Write(buffer, count);
+  if (workers_.empty()) StartWorkers();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    piece_ = piece;
+    nextBlock_ = 0;
+    blocksLeft_.store(DigestBlocks(count));
+    generation_.fetch_add(1);
+  }
+  changed_.notify_all();
+  // The workers hash while the target takes the bytes; on every way out the piece is done
+  // before Write returns, since the bytes are the caller's only until then.
+  int64_t written = 0;
+  {
+    struct DrainOnExit {
+      TVerifyingStream& stream;
+      ~DrainOnExit() { stream.Drain(); }
+    } const drain{*this};
+    written = target_.Write(buffer, count);
+  }
+  ThrowIfDiffers();
+  return written;
 }
 
 int64_t TVerifyingStream::Seek(int64_t offset, rtl::SeekOrigin origin) {
   return target_.Seek(offset, origin);
 }
 
-void TVerifyingStream::WaitForPendingWrite() {
-  // Never throws: called on the way out of a copy, where the error under way is the one to
-  // report. The workers are done with the caller's bytes when this returns.
-  Await([this] { return blocksLeft_.load() == 0; });
-  target_.WaitForPendingWrite();
-}
-
 void TVerifyingStream::Finish() {
-  Settle();
+  ThrowIfDiffers();
   if (passed_ != size_) throw EPayloadMismatch(entry_, name_);
 }
 

@@ -1,13 +1,12 @@
 // A stream that passes every write on to its target and checks the bytes against the entry's
 // block digests (DigestTable.h) in the same pass, so that the archive is read once.
 //
-// A piece of more than one block is hashed by worker threads of the stream's own, a block
-// each, while the caller goes on: the next write (or Finish, or WaitForPendingWrite) waits for
-// them first. It relies on what the run copy guarantees a destination (dat::CopyRun): the bytes
-// of one write stay unchanged until the write after the next returns, and on every way out
-// WaitForPendingWrite is called before they go. A piece of one block is hashed at once, on the
-// caller's thread: handing it over would cost more than hashing it. What goes wrong on a
-// worker reaches the caller as the exception it was.
+// The blocks of a piece of more than one block are hashed by worker threads of the stream's
+// own and by the caller, while the target takes the piece (a stream that writes behind copies
+// it and writes the one before meanwhile); Write returns once every block of its piece is
+// checked, so the bytes are used only during the call. A piece of one block is hashed at once,
+// on the caller's thread: handing it over would cost more than hashing it. What goes wrong on
+// a worker reaches the caller as the exception it was.
 #pragma once
 
 #include <atomic>
@@ -30,7 +29,7 @@ class TVerifyingStream : public rtl::TStream {
   // digests (blocks of them at digests, copied).
   TVerifyingStream(rtl::TStream& target, const uint8_t* digests, int64_t blocks, int entry,
                    std::string name, int64_t size);
-  ~TVerifyingStream() override;  // waits for the workers; reports nothing
+  ~TVerifyingStream() override;  // stops the workers; reports nothing
   TVerifyingStream(const TVerifyingStream&) = delete;
   TVerifyingStream& operator=(const TVerifyingStream&) = delete;
 
@@ -39,10 +38,7 @@ class TVerifyingStream : public rtl::TStream {
   int64_t Seek(int64_t offset, rtl::SeekOrigin origin) override;
   int64_t Size() override { return target_.Size(); }
   void SetSize(int64_t size) override { target_.SetSize(size); }
-  void WaitForPendingWrite() override;
-
-  // Waits for the last piece; throws EPayloadMismatch when a block differed or the entry's
-  // bytes did not all come.
+  // Throws EPayloadMismatch when a block differed or the entry's bytes did not all come.
   void Finish();
 
  private:
@@ -57,9 +53,11 @@ class TVerifyingStream : public rtl::TStream {
   bool ClaimBlock(uint64_t generation, int64_t& block);
   // Checks it and counts it done; what goes wrong is kept for the caller.
   void HashBlock(const Piece& piece, int64_t block);
-  // Waits until the piece in flight is done (hashing what no worker has taken yet); throws
-  // what a worker met, or the mismatch.
-  void Settle();
+  // Hashes what no worker has taken yet of the piece in flight and waits for the rest; never
+  // throws.
+  void Drain();
+  // Throws what a worker met, or the mismatch, once the piece is done.
+  void ThrowIfDiffers();
   void StartWorkers();
   void Work();
   template <typename Ready>
