@@ -420,6 +420,7 @@ fi
 # --- SHA256SUMS: both files' checksums, as sha256sum -c reads them --------------------------
 step="writing SHA256SUMS"
 (cd "$staging" && sha256sum -- Setup.exe "$dat_name.dat" >SHA256SUMS)
+[ -z "${SOURCE_DATE_EPOCH:-}" ] || touch -d "@$SOURCE_DATE_EPOCH" -- "$staging/SHA256SUMS"
 
 # Every step has succeeded: the old distribution goes, the new one takes its place.
 step="putting the distribution in place"

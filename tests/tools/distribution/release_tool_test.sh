@@ -139,7 +139,7 @@ assert summary["distribution"] == out, summary
 assert (summary["name"], summary["version"], summary["signed"]) == ("Тест", "2.1.0", False), summary
 names = [f["name"] for f in summary["files"]]
 assert names == ["Setup.exe", "Тест.dat"], names
-assert sorted(os.listdir(out)) == sorted(names), os.listdir(out)
+assert sorted(os.listdir(out)) == sorted(names + ["SHA256SUMS"]), os.listdir(out)
 for f in summary["files"]:
     data = open(os.path.join(out, f["name"]), "rb").read()
     assert f["size"] == len(data), f
