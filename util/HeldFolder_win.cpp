@@ -16,6 +16,14 @@ constexpr NTSTATUS kNameCollision = static_cast<NTSTATUS>(0xC0000035L);
 constexpr NTSTATUS kPathNotFound = static_cast<NTSTATUS>(0xC000003AL);
 constexpr NTSTATUS kFileIsAFolder = static_cast<NTSTATUS>(0xC00000BAL);
 constexpr NTSTATUS kNotAFolder = static_cast<NTSTATUS>(0xC0000103L);
+constexpr NTSTATUS kNameInvalid = static_cast<NTSTATUS>(0xC0000033L);
+
+// One part, which cannot climb or name the folder itself: the opens below never resolve more
+// than that one name.
+bool IsOnePart(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("\\/") == std::string::npos;
+}
 
 // Enough to enter a folder, list it and ask about it; no FILE_SHARE_DELETE, so that nobody
 // renames or replaces it while it is held.
@@ -31,6 +39,8 @@ HeldFault FaultOf(NTSTATUS status) {
     case kFileIsAFolder:
     case kNotAFolder:
       return HeldFault::NotAFolder;
+    case kNameInvalid:
+      return HeldFault::NotOnePart;
     default:
       return HeldFault::System;
   }
@@ -125,6 +135,7 @@ THeldFolder THeldFolder::Open(const std::string& path) {
 
 THeldFolder THeldFolder::Enter(const std::string& name, bool make) const {
   if (!handle_) return THeldFolder(HeldFault::System);
+  if (!IsOnePart(name)) return THeldFolder(HeldFault::NotOnePart);
   rtl::TWinHandle folder;
   const NTSTATUS status = OpenBeneath(handle_.Get(), name, kFolderAccess, kFolderSharing,
                                       make ? FILE_OPEN_IF : FILE_OPEN, FILE_DIRECTORY_FILE, folder);
@@ -138,8 +149,8 @@ THeldFolder THeldFolder::Enter(const std::string& name, bool make) const {
 
 THeldResult THeldFolder::NewFile(const std::string& name) const {
   THeldResult result;
-  if (!handle_) {
-    result.fault = HeldFault::System;
+  if (!handle_ || !IsOnePart(name)) {
+    result.fault = handle_ ? HeldFault::NotOnePart : HeldFault::System;
     return result;
   }
   // A new name: one call, and the file is beneath the held folder by construction.

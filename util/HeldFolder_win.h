@@ -23,6 +23,7 @@ namespace uUtils {
 // Why a step beneath a held folder did not succeed.
 enum class HeldFault {
   None,
+  NotOnePart,      // a name that is not one plain part: empty, ".", "..", or holding a separator
   Missing,         // no such name, and it was not to be made
   NotAFolder,      // a file where a folder was to be entered, a folder where a file is made
   Link,            // a reparse point, or a name the system resolves to somewhere else
