@@ -6,6 +6,14 @@
 #include "util/uUtils.h"
 
 namespace installer {
+namespace {
+
+// CreateDirectoryA makes no folder whose path has 248 characters or more (room is left for a
+// file name of 8.3 characters). Folders made relative to a handle have no such limit; keeping
+// it leaves no folder that the ANSI calls, and the programs that use them, cannot remove.
+constexpr size_t kFolderPathLimit = MAX_PATH - 12;
+
+}  // namespace
 
 TNewFile::TNewFile(const std::string& path, rtl::TWinHandle handle)
     : rtl::TFileStream(path, handle.Get()), handle_(handle.Release()) {}
@@ -26,6 +34,9 @@ bool InstallFolder::OpenOrMake() {
     // beneath its parent's handle, so that it is held from the moment it exists.
     const rtl::FolderOps ops{rtl::DirectoryExists, [&](const std::string& level) {
                                if (level.size() != last) return rtl::CreateDir(level);
+                               // Also one the ANSI calls cannot resolve at all.
+                               const std::string full = uUtils::FullPathOf(level);
+                               if (full.empty() || full.size() >= kFolderPathLimit) return false;
                                const std::string parent = rtl::ExtractFilePath(level);
                                held_ = uUtils::THeldFolder::Open(parent.empty() ? "." : parent)
                                            .Enter(level.substr(parent.size()), true);
@@ -56,7 +67,8 @@ const uUtils::THeldFolder& InstallFolder::FolderOf(const std::string& name,
       key += key.empty() ? part : "\\" + part;
       auto found = below_.find(key);
       if (found == below_.end()) {
-        uUtils::THeldFolder next = folder->Enter(part, name[at] == '\\');
+        const bool make = name[at] == '\\' && fullLength_ + at < kFolderPathLimit;
+        uUtils::THeldFolder next = folder->Enter(part, make);
         if (!next) rtl::ThrowCreateError(target);
         found = below_.emplace(key, std::move(next)).first;
       }

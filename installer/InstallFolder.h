@@ -42,7 +42,8 @@ class InstallFolder {
 
   // The entry name (one that passed uUtils::IsSafeEntryName) created as a new file below the
   // folder. Backslashes and slashes both separate its parts, but only a folder before a
-  // backslash is made when missing; each folder costs its calls once per run. A name that
+  // backslash is made when missing, and only one whose path has fewer than 248 characters
+  // (as CreateDirectoryA would); each folder costs its calls once per run. A name that
   // exists is replaced only when it is a plain file with a single name: deleted through its
   // handle and created anew. Anything else throws EFCreateError("Cannot create file
   // <folder>\<name>"): a link or reparse point met on the way or at the name, a folder, a

@@ -134,6 +134,12 @@ INSTANTIATE_TEST_SUITE_P(
 // host can, as a user's shell could.
 class ProgramFolderTest : public HostileTest {
  protected:
+  // What the ANSI calls that clear the sandbox cannot reach, removed with the wide ones.
+  ~ProgramFolderTest() override {
+    for (auto path = made_.rbegin(); path != made_.rend(); ++path)
+      if (!DeleteFileW(Long(*path).c_str())) RemoveDirectoryW(Long(*path).c_str());
+  }
+
   // The long form of a Windows path, which the wide calls take past MAX_PATH.
   static std::wstring Long(const std::string& path) {
     return L"\\\\?\\" + std::wstring(path.begin(), path.end());
@@ -149,6 +155,8 @@ class ProgramFolderTest : public HostileTest {
       if (lstrcmpiA(entry.szExeFile, name) == 0) return entry.th32ProcessID;
     return 0;
   }
+
+  std::vector<std::string> made_;  // in the order made
 };
 
 TEST_F(ProgramFolderTest, TooLongForTheAnsiCallsIsSaidSo) {
@@ -157,13 +165,16 @@ TEST_F(ProgramFolderTest, TooLongForTheAnsiCallsIsSaidSo) {
   for (int level = 0; level < 3; ++level) {
     folder += "\\" + std::string(100, 'p');
     ASSERT_TRUE(CreateDirectoryW(Long(folder).c_str(), nullptr)) << GetLastError();
+    made_.push_back(folder);
   }
   ASSERT_GE(folder.size(), size_t{MAX_PATH});
   const std::string setup = folder + "\\Setup.exe";
   WriteArchive(
       dat::BuildArchive({{"options.setup.txt", OptionsText("Far", "{cur}target"), false}}));
+  made_.push_back(setup);
   ASSERT_TRUE(CopyFileW(Long(box_.AddSetup()).c_str(), Long(setup).c_str(), FALSE));
-  ASSERT_TRUE(CopyFileW(Long(ArchivePath()).c_str(), Long(folder + "\\game.dat").c_str(), FALSE));
+  made_.push_back(folder + "\\game.dat");
+  ASSERT_TRUE(CopyFileW(Long(ArchivePath()).c_str(), Long(made_.back()).c_str(), FALSE));
   SnapshotBefore();
 
   DWORD pid = 0;

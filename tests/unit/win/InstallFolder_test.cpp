@@ -138,6 +138,14 @@ TEST(InstallFolder, MakesTheFolderWithItsParentsOrSaysItCannot) {
   EXPECT_FALSE(underAFile.OpenOrMake());
   installer::InstallFolder empty("");
   EXPECT_THROW(empty.OpenOrMake(), rtl::EInOutError);
+  // No folder the ANSI calls could not make: 248 characters or more.
+  const std::string base = dir.File("long");
+  const std::string tooLong = base + "\\" + std::string(MAX_PATH - 12 - base.size() - 1, 'x');
+  installer::InstallFolder longFolder(tooLong);
+  EXPECT_FALSE(longFolder.OpenOrMake());
+  EXPECT_FALSE(rtl::DirectoryExists(tooLong));
+  installer::InstallFolder fits(tooLong.substr(0, tooLong.size() - 1));
+  EXPECT_TRUE(fits.OpenOrMake());
 }
 
 TEST(InstallFolder, APathTheAnsiCallsCannotNameIsRefused) {
