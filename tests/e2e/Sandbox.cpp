@@ -7,7 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "util/ScopedHandle_win.h"
+#include "rtl/WinHandle.h"
 
 namespace e2e {
 
@@ -67,7 +67,7 @@ namespace {
 void CollectFiles(const std::string& folder, const std::string& prefix,
                   std::vector<std::string>& out) {
   WIN32_FIND_DATAA found;
-  const uUtils::TFindHandle search(FindFirstFileA((folder + prefix + "*").c_str(), &found));
+  const rtl::TFindHandle search(FindFirstFileA((folder + prefix + "*").c_str(), &found));
   if (!search) return;
   do {
     const std::string name = found.cFileName;
@@ -100,7 +100,7 @@ void RemoveTree(const std::string& path) {
     return;
   }
   WIN32_FIND_DATAA found;
-  const uUtils::TFindHandle search(FindFirstFileA((p + "\\*").c_str(), &found));
+  const rtl::TFindHandle search(FindFirstFileA((p + "\\*").c_str(), &found));
   if (search) {
     do {
       const std::string name = found.cFileName;

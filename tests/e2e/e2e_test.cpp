@@ -15,12 +15,12 @@
 #include "archive/DatWriter.h"
 #include "tests/e2e/Sandbox.h"
 #include "tests/e2e/Texts.h"
-#include "tools/uidriver/Actions.h"
-#include "tools/uidriver/Dialogs.h"
-#include "tools/uidriver/MainWindow.h"
-#include "tools/uidriver/Process.h"
-#include "tools/uidriver/ProgressRecorder.h"
-#include "tools/uidriver/WindowQuery.h"
+#include "tests/harness/uidriver/Actions.h"
+#include "tests/harness/uidriver/Dialogs.h"
+#include "tests/harness/uidriver/MainWindow.h"
+#include "tests/harness/uidriver/Process.h"
+#include "tests/harness/uidriver/ProgressRecorder.h"
+#include "tests/harness/uidriver/WindowQuery.h"
 
 #ifndef E2E_PROGRESS_HOOK
 #error "E2E_PROGRESS_HOOK: the path of progresshook.dll, set by the build"

@@ -1,9 +1,9 @@
 #include "tests/hostile/HostileTest.h"
 
-#include "tools/uidriver/Actions.h"
-#include "tools/uidriver/Dialogs.h"
-#include "tools/uidriver/WindowQuery.h"
-#include "util/ScopedHandle_win.h"
+#include "rtl/WinHandle.h"
+#include "tests/harness/uidriver/Actions.h"
+#include "tests/harness/uidriver/Dialogs.h"
+#include "tests/harness/uidriver/WindowQuery.h"
 
 #ifndef HOSTILE_PROGRESS_HOOK
 #error "HOSTILE_PROGRESS_HOOK: the path of progresshook.dll, set by the build"
@@ -44,7 +44,7 @@ namespace {
 
 void ListInto(const std::string& folder, const std::string& prefix, std::set<std::string>& out) {
   WIN32_FIND_DATAA found;
-  const uUtils::TFindHandle search(FindFirstFileA((folder + prefix + "*").c_str(), &found));
+  const rtl::TFindHandle search(FindFirstFileA((folder + prefix + "*").c_str(), &found));
   if (!search) return;
   do {
     const std::string name = found.cFileName;

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "tests/e2e/Sandbox.h"
+#include "tests/harness/uidriver/MainWindow.h"
+#include "tests/harness/uidriver/Process.h"
+#include "tests/harness/uidriver/ProgressRecorder.h"
 #include "tests/hostile/Snapshot.h"
 #include "tests/hostile/Texts.h"
-#include "tools/uidriver/MainWindow.h"
-#include "tools/uidriver/Process.h"
-#include "tools/uidriver/ProgressRecorder.h"
 
 namespace hostile {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "archive/DatWriter.h"
+#include "tests/harness/uidriver/Actions.h"
 #include "tests/hostile/HostileTest.h"
-#include "tools/uidriver/Actions.h"
 
 namespace hostile {
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "archive/DatWriter.h"
+#include "tests/harness/uidriver/Actions.h"
 #include "tests/hostile/HostSide.h"
 #include "tests/hostile/HostileTest.h"
-#include "tools/uidriver/Actions.h"
 
 namespace hostile {
 namespace {

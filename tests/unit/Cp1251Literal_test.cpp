@@ -12,7 +12,7 @@
 #include "tests/hostile/Texts.h"
 #include "tests/support/CaseName.h"
 #ifdef _WIN32
-#include "tools/uidriver/MainWindow.h"
+#include "tests/harness/uidriver/MainWindow.h"
 #endif
 
 namespace {

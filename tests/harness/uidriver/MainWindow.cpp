@@ -1,8 +1,8 @@
-#include "tools/uidriver/MainWindow.h"
+#include "tests/harness/uidriver/MainWindow.h"
 
 #include <commctrl.h>
 
-#include "tools/uidriver/WindowQuery.h"
+#include "tests/harness/uidriver/WindowQuery.h"
 
 namespace uidriver {
 

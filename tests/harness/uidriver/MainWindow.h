@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "rtl/Cp1251Literal.h"
-#include "tools/uidriver/Process.h"
+#include "tests/harness/uidriver/Process.h"
 
 namespace uidriver {
 

@@ -1,4 +1,4 @@
-#include "tools/uidriver/ProgressRecorder.h"
+#include "tests/harness/uidriver/ProgressRecorder.h"
 
 #include <stdexcept>
 
@@ -16,16 +16,13 @@ namespace {
 ProgressRecorder::ProgressRecorder(const Process& process, DWORD uiThreadId,
                                    const std::string& hookDll) {
   const DWORD pid = process.Id();
-  mapping_ =
-      uUtils::TKernelHandle(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                               sizeof(ProgressLog), ProgressLogName(pid).c_str()));
+  mapping_ = rtl::TWinHandle(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                                sizeof(ProgressLog), ProgressLogName(pid).c_str()));
   if (!mapping_) Fail("cannot create the progress log");
   log_ = static_cast<ProgressLog*>(MapViewOfFile(mapping_.Get(), FILE_MAP_WRITE, 0, 0, 0));
   if (!log_) Fail("cannot map the progress log");
-  paused_ =
-      uUtils::TKernelHandle(CreateEventA(nullptr, TRUE, FALSE, ProgressPausedName(pid).c_str()));
-  resume_ =
-      uUtils::TKernelHandle(CreateEventA(nullptr, TRUE, FALSE, ProgressResumeName(pid).c_str()));
+  paused_ = rtl::TWinHandle(CreateEventA(nullptr, TRUE, FALSE, ProgressPausedName(pid).c_str()));
+  resume_ = rtl::TWinHandle(CreateEventA(nullptr, TRUE, FALSE, ProgressResumeName(pid).c_str()));
   if (!paused_ || !resume_) Fail("cannot create the pause events");
 
   dll_ = LoadLibraryA(hookDll.c_str());
