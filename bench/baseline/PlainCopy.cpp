@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     rtl::TWinHandle archive(CreateFileA(argv[1], GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!archive) throw std::runtime_error(std::string("cannot open ") + argv[1]);
-    const std::vector<dat::DirRecord> entries = bench::ReadArchiveDirectory(archive.Get());
+    const std::vector<dat::DirRecord> entries = bench::ReadArchiveDirectory(argv[1]);
     std::vector<uint8_t> buffer(kChunkSize);
     long long files = 0, bytes = 0;
     for (const dat::DirRecord& entry : entries) {
