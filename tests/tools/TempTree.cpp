@@ -7,7 +7,6 @@
 #include <sstream>
 #include <system_error>
 
-
 namespace mkdat_test {
 
 TempTree::TempTree() {
