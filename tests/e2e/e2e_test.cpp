@@ -275,10 +275,11 @@ TEST_F(InstallerTest, SamplePackedByMkdatInstallsAsItsSourceTree) {
   Click(w.butInstall);
   EXPECT_EQ(setup.WaitExit(), std::optional<DWORD>(0));
 
-  const std::vector<std::string> files = ListTree(source);
+  const std::set<std::string> files = ListTree(source);
   ASSERT_FALSE(files.empty());
   EXPECT_EQ(ListTree(root), files);
   for (const auto& file : files) {
+    if (file.back() == '\\') continue;          // a folder
     if (file == "options.setup.txt") continue;  // packed in code page 1251, compared below
     EXPECT_EQ(ReadBytes(root + file), ReadBytes(source + file)) << file;
   }

@@ -40,29 +40,6 @@ std::vector<LONG> ZeroThenOneToCountThenZero(LONG count) {
   return positions;
 }
 
-namespace {
-
-void ListInto(const std::string& folder, const std::string& prefix, std::set<std::string>& out) {
-  WIN32_FIND_DATAA found;
-  const rtl::TFindHandle search(FindFirstFileA((folder + prefix + "*").c_str(), &found));
-  if (!search) return;
-  do {
-    const std::string name = found.cFileName;
-    if (name == "." || name == "..") continue;
-    const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    out.insert(prefix + name + (isFolder ? "\\" : ""));
-    if (isFolder) ListInto(folder, prefix + name + "\\", out);
-  } while (FindNextFileA(search.Get(), &found));
-}
-
-}  // namespace
-
-std::set<std::string> ListTree(const std::string& folder) {
-  std::set<std::string> out;
-  ListInto(folder, "", out);
-  return out;
-}
-
 HostileTest::HostileTest() : box_(CurrentTestName()) {}
 
 void HostileTest::WriteArchive(const std::string& bytes) const {

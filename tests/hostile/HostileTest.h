@@ -74,8 +74,6 @@ std::string OptionsText(const std::string& name, const std::string& dirInstall);
 // The name of the running test, usable as a folder name.
 std::string CurrentTestName();
 std::vector<LONG> ZeroThenOneToCountThenZero(LONG count);
-// Every file and folder below folder (with its trailing backslash), as relative paths;
-// folders end with a backslash.
-std::set<std::string> ListTree(const std::string& folder);
+using e2e::ListTree;
 
 }  // namespace hostile
