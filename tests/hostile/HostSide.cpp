@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "rtl/ProcAddress_win.h"
+
 namespace hostile {
 namespace {
 
@@ -14,10 +16,7 @@ constexpr DWORD kHostCommandTimeoutMs = 30000;
 std::string HostPath(const std::string& windowsPath) {
   // Wine's own export; it allocates the result on the process heap.
   using UnixNameFn = char*(CDECL*)(const WCHAR*);
-  HMODULE kernel = GetModuleHandleA("kernel32.dll");
-  auto unixName = kernel ? reinterpret_cast<UnixNameFn>(reinterpret_cast<void*>(
-                               GetProcAddress(kernel, "wine_get_unix_file_name")))
-                         : nullptr;
+  const auto unixName = rtl::ProcAddress<UnixNameFn>("kernel32.dll", "wine_get_unix_file_name");
   if (!unixName) return std::string();
   std::vector<WCHAR> wide(windowsPath.size() + 1);
   MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, wide.data(),

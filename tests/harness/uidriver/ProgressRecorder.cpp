@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "rtl/ProcAddress_win.h"
 #include "util/SystemPaths_win.h"
 
 namespace uidriver {
@@ -27,8 +28,7 @@ ProgressRecorder::ProgressRecorder(const Process& process, DWORD uiThreadId,
 
   dll_ = LoadLibraryA(hookDll.c_str());
   if (!dll_) Fail("cannot load " + hookDll);
-  auto proc =
-      reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(dll_, kProgressHookProc)));
+  const auto proc = rtl::ProcAddress<HOOKPROC>(dll_, kProgressHookProc);
   if (!proc) Fail(std::string("no ") + kProgressHookProc + " in " + hookDll);
   hook_ = SetWindowsHookExA(WH_CALLWNDPROCRET, proc, dll_, uiThreadId);
   if (!hook_) Fail("cannot hook the program's thread");
