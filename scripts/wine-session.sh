@@ -37,8 +37,8 @@ die() { echo "wine-session: $*" >&2; exit 2; }
 # Wine takes absolute prefixes only.
 abs() { realpath -m -- "$1"; }
 
-# The Windows form of an absolute host path (drive Z: is the host's root).
-win_path() { local p=${1//\//\\}; echo "Z:$p"; }
+# win_path: the Windows form of an absolute host path.
+source "$(dirname "${BASH_SOURCE[0]}")/wine-path.sh"
 
 # Starts the server of $WINEPREFIX with its standard handles on the null device.
 start_server() {
