@@ -278,15 +278,17 @@ TEST_F(InstallerTest, SamplePackedByMkdatInstallsAsItsSourceTree) {
   const std::set<std::string> files = ListTree(source);
   ASSERT_FALSE(files.empty());
   EXPECT_EQ(ListTree(root), files);
+  LONG fileCount = 0;
   for (const auto& file : files) {
-    if (file.back() == '\\') continue;          // a folder
+    if (file.back() == '\\') continue;  // a folder
+    ++fileCount;
     if (file == "options.setup.txt") continue;  // packed in code page 1251, compared below
     EXPECT_EQ(ReadBytes(root + file), ReadBytes(source + file)) << file;
   }
   const auto options = ReadBytes(root + "options.setup.txt");
   ASSERT_TRUE(options);
   EXPECT_EQ(options->rfind(std::string("name=") + kDemoName, 0), 0u) << *options;
-  EXPECT_EQ(progress->Positions(), ZeroThenOneToCountThenZero(static_cast<LONG>(files.size())));
+  EXPECT_EQ(progress->Positions(), ZeroThenOneToCountThenZero(fileCount));
 }
 #endif
 

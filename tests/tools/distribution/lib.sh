@@ -38,4 +38,4 @@ tree_sums() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0r sha256sum
 leftovers() { find "$(dirname "$1")" -maxdepth 1 -name ".$(basename "$1").*" -printf '%f\n'; }
 
 # win_path: a host path as Wine sees it.
-source "$REPO/scripts/wine-path.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/wine-path.sh"
