@@ -8,7 +8,9 @@
 # build's Wine prefixes from one template and runs each in a session of its own: a virtual
 # display and a live desktop, started apart from every pipe. The sessions this run started are
 # ended at its end; nothing else (no other display, no other prefix's server) is touched.
-set -uo pipefail
+# Every step runs and reports: a failed check marks the run failed (status) and the next step
+# goes on; only a build that fails ends it early.
+set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc)
@@ -30,7 +32,8 @@ cleanup() {
   for prefix in "${now[@]}"; do
     [[ " ${before[*]} " == *" $prefix "* ]] || mine+=("$prefix")
   done
-  [ ${#mine[@]} -eq 0 ] || bash scripts/wine-session.sh stop "${mine[@]}"
+  [ ${#mine[@]} -eq 0 ] || bash scripts/wine-session.sh stop "${mine[@]}" ||
+    echo "test.sh: could not end the Wine sessions of ${mine[*]}" >&2
 }
 trap cleanup EXIT
 
