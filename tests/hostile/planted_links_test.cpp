@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/DatWriter.h"
+#include "rtl/WinHandle.h"
 #include "tests/harness/uidriver/Actions.h"
 #include "tests/hostile/HostSide.h"
 #include "tests/hostile/HostileTest.h"
@@ -41,10 +42,7 @@ void PrintTo(const PlantedLink& c, std::ostream* os) { *os << c.label; }
 // Whether a name is listed in its folder (a dangling link has no attributes of its own).
 bool Listed(const std::string& path) {
   WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA(path.c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  FindClose(search);
-  return true;
+  return static_cast<bool>(rtl::TFindHandle(FindFirstFileA(path.c_str(), &found)));
 }
 
 class PlantedLinkTest : public HostileTest, public ::testing::WithParamInterface<PlantedLink> {
