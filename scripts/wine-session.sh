@@ -23,6 +23,9 @@
 #       Prints those of the prefixes whose session is running, one a line.
 #   wine-session.sh stop PREFIX...
 #       Ends each prefix's programs and server, and the session's display once its runs are over.
+#   wine-session.sh end-idle DIR
+#       Ends the sessions of the prefixes in DIR (a build's Wine folder) that no program runs in;
+#       one in use ends itself once idle. The end of a CTest run of the build (its fixture).
 set -euo pipefail
 
 idle_seconds=600
@@ -224,6 +227,20 @@ stop() {
   done
 }
 
+# A session is in use while a run holds the shared lock on its state: then the exclusive one
+# cannot be had, and the session is left to end itself once idle.
+end_idle() {
+  local dir state idle=()
+  dir=$(abs "$1")
+  for state in "$dir"/*.session; do
+    [ -d "$state" ] || continue
+    session_alive "$state" || continue
+    flock -n -x "$state/lock" true || continue
+    idle+=("${state%.session}")
+  done
+  [ ${#idle[@]} -eq 0 ] || stop "${idle[@]}"
+}
+
 cmd=${1:-}
 shift || true
 case $cmd in
@@ -234,6 +251,7 @@ case $cmd in
   xvfb) start_xvfb ;;
   alive) alive "$@" ;;
   stop) stop "$@" ;;
+  end-idle) end_idle "$@" ;;
   babysit) babysit "$@" ;;
-  *) die "usage: wine-session.sh make-template|make-prefix|run|server|xvfb|alive|stop ... (see the script's head)" ;;
+  *) die "usage: wine-session.sh make-template|make-prefix|run|server|xvfb|alive|stop|end-idle ... (see the script's head)" ;;
 esac
