@@ -19,7 +19,8 @@
 
 namespace rtl {
 class TStream;
-}
+class TWriteBehindStream;
+}  // namespace rtl
 
 namespace dat {
 
@@ -166,12 +167,13 @@ struct RunCopyHooks {
 // Copies size bytes of source from offset to dest at its position in chunks of
 // kCopyChunkSize, scrambling (or descrambling) each when scrambled. Reads are exact: a
 // source that ends inside the run is the stream's read error, never bytes made up. The
-// source is positioned for every chunk, so a hook may use it meanwhile. Two chunk buffers
-// alternate: the bytes passed to one write stay unchanged until the write after the next
-// returns (as rtl::TWriteBehindStream needs), and on every way out dest's pending write is
-// waited for before they go.
+// source is positioned for every chunk, so a hook may use it meanwhile.
 void CopyRun(rtl::TStream& source, int64_t offset, int64_t size, bool scrambled, rtl::TStream& dest,
              const RunCopyHooks& hooks = {});
+// The same copy into a stream that writes behind: each chunk is read straight into the
+// stream's free buffer, so no chunk is copied on its way to the writer thread.
+void CopyRun(rtl::TStream& source, int64_t offset, int64_t size, bool scrambled,
+             rtl::TWriteBehindStream& dest, const RunCopyHooks& hooks = {});
 
 // The same copy handing each chunk to sink instead of writing it to a stream; the bytes are
 // valid during the call only.

@@ -64,6 +64,8 @@ endfunction()
 
 if(WIN32)
   set(TEST_PLATFORM win32)
+elseif(ENABLE_THREAD_SANITIZER)
+  set(TEST_PLATFORM tsan)
 else()
   set(TEST_PLATFORM native)
 endif()

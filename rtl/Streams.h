@@ -33,9 +33,6 @@ class TStream {
   void WriteBuffer(const void* buffer, int64_t count);
   // Copies count bytes from source's current position (count 0: all of source from 0).
   int64_t CopyFrom(TStream& source, int64_t count);
-  // Returns once no write this stream accepted still reads the caller's bytes. Streams that
-  // write at once have nothing to wait for; one that writes behind waits for its writer.
-  virtual void WaitForPendingWrite() {}
 };
 
 class TMemoryStream : public TStream {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs every test: the native build (sanitizers) and the Windows build under Wine, then each
-# fuzz target for a bounded time. Installs what is missing first. Works from any folder.
+# Runs every test: the native build (sanitizers), the threaded tests under ThreadSanitizer and
+# the Windows build under Wine, then each fuzz target for a bounded time. Installs what is missing first. Works from any folder.
 #   scripts/test.sh                  everything
 #   FUZZ_SECONDS=0 scripts/test.sh   skip the fuzzing
 #
@@ -26,11 +26,15 @@ bash scripts/check-format.sh || status=1
 
 step "native build (ASan + UBSan)"
 cmake --preset native >/dev/null && cmake --build --preset native -j "$jobs" || exit 1
+step "ThreadSanitizer build (the tests whose code runs threads)"
+cmake --preset tsan >/dev/null && cmake --build --preset tsan -j "$jobs" || exit 1
 step "Windows build (MinGW-w64 i686)"
 cmake --preset win32 >/dev/null && cmake --build --preset win32 -j "$jobs" || exit 1
 
 step "native tests"
 ctest --preset native -j "$jobs" || status=1
+step "threaded tests under ThreadSanitizer"
+ctest --preset tsan -j "$jobs" || status=1
 step "Windows tests under Wine"
 ctest --preset win32 -j "$jobs" || status=1
 

@@ -242,7 +242,11 @@ TEST_P(CompleteRunTest, WritesEverySafeEntryAndExitsWithZero) {
   ASSERT_FALSE(progress->Samples().empty());
   EXPECT_EQ(progress->Samples().back().high, count);
 
-  if (!c.untickGoDir) {
+  if (c.untickGoDir) {
+    // Nothing was opened: the installer started no program at all (the shell's browser of an
+    // opened folder is one, which outlives the installer).
+    EXPECT_EQ(DescendantsOf(setup.Id()), std::vector<DWORD>{}) << "a program was started";
+  } else {
     HWND shell = WaitForShellWindow(setup, kGameName);
     EXPECT_NE(shell, nullptr) << "the folder was not opened";
     if (shell) {
