@@ -114,7 +114,7 @@ TEST(Cp1251, EveryAssignedByteSurvivesTheRoundTripBothWays) {
   EXPECT_TRUE(rtl::Utf8ToCp1251(allUtf8, back));
   EXPECT_EQ(back, all);
   EXPECT_EQ(rtl::Cp1251ToUtf8(back), allUtf8);
-  EXPECT_EQ(Ansi("їЇяЯ№€Ђ"), "\xBF\xAF\xFF\xDF\xB9\x88\x80");  // the ends of the table's runs
+  EXPECT_EQ(Cp1251("їЇяЯ№€Ђ"), "\xBF\xAF\xFF\xDF\xB9\x88\x80");  // the ends of the table's runs
 
   EXPECT_EQ(rtl::Cp1251ToUtf8("\x98"), "\xEF\xBF\xBD");
   EXPECT_FALSE(rtl::Utf8ToCp1251("\xEF\xBF\xBD", back));
