@@ -8,6 +8,7 @@
 
 #include "rtl/Errors.h"
 #include "rtl/Streams.h"
+#include "rtl/WriteBehindStream.h"
 
 namespace dat {
 
@@ -67,6 +68,22 @@ void DirectoryReader::Refill() {
   next_ = 0;
 }
 
+DirectoryWalker::DirectoryWalker(rtl::TStream& stream, int64_t start, int64_t end)
+    : reader_(stream, start, end) {}
+
+bool DirectoryWalker::Next(DirectoryRecord& record) {
+  record = DirectoryRecord{};
+  record.at = reader_.Position();
+  reader_.ReadExact(&record.nameLength, 1);
+  if (reader_.Left() < record.nameLength + kRecordFieldsSize) return false;
+  reader_.ReadExact(name_, record.nameLength);
+  record.name = std::string_view(name_, record.nameLength);
+  uint8_t fields[kRecordFieldsSize];
+  reader_.ReadExact(fields, sizeof fields);
+  record.fields = DecodeRecordFields(fields);
+  return true;
+}
+
 std::vector<uint8_t> AllocateBuffer(int64_t n) {
   try {
     return std::vector<uint8_t>(static_cast<size_t>(n));
@@ -79,33 +96,30 @@ std::vector<uint8_t> AllocateBuffer(int64_t n) {
 
 namespace {
 
-// The one chunked copy: dest, when given, is waited for on every way out before the
-// buffers go, since a write behind may still read one of them.
+// The one chunked copy: each chunk is read into the memory that chunkMemory gives (room for
+// kCopyChunkSize bytes, or the whole run when shorter), then handed to sink.
 void CopyChunks(rtl::TStream& source, int64_t offset, int64_t size, bool scrambled,
-                rtl::TStream* dest, const ChunkSink& sink, const RunCopyHooks& hooks) {
-  // Two pieces in turn, so that each stays untouched until the write after its own: a
-  // destination that writes behind is then still writing one while the next is read.
-  const bool several = size > kCopyChunkSize;
-  std::vector<uint8_t> chunks[2] = {AllocateBuffer(std::min(size, kCopyChunkSize)),
-                                    AllocateBuffer(several ? kCopyChunkSize : 0)};
-  // Declared after the buffers, so that it runs before they go.
-  struct PendingWriteGuard {
-    rtl::TStream* stream;
-    ~PendingWriteGuard() {
-      if (stream != nullptr) stream->WaitForPendingWrite();
-    }
-  } const pendingWrite{dest};
+                const std::function<uint8_t*()>& chunkMemory, const ChunkSink& sink,
+                const RunCopyHooks& hooks) {
   for (int64_t done = 0; done < size;) {
     if (hooks.beforeChunk) hooks.beforeChunk();
     const int64_t n = std::min(size - done, kCopyChunkSize);
-    std::vector<uint8_t>& chunk = chunks[(done / kCopyChunkSize) % 2];
+    uint8_t* chunk = chunkMemory();
     source.SetPosition(offset + done);
-    source.ReadBuffer(chunk.data(), n);
-    if (scrambled) Scramble(chunk.data(), static_cast<size_t>(n));
-    sink(chunk.data(), static_cast<size_t>(n));
+    source.ReadBuffer(chunk, n);
+    if (scrambled) Scramble(chunk, static_cast<size_t>(n));
+    sink(chunk, static_cast<size_t>(n));
     done += n;
     if (done < size && hooks.betweenChunks) hooks.betweenChunks();
   }
+}
+
+// One chunk buffer of the copy's own.
+void CopyThroughBuffer(rtl::TStream& source, int64_t offset, int64_t size, bool scrambled,
+                       const ChunkSink& sink, const RunCopyHooks& hooks) {
+  std::vector<uint8_t> chunk = AllocateBuffer(std::min(size, kCopyChunkSize));
+  CopyChunks(
+      source, offset, size, scrambled, [&chunk] { return chunk.data(); }, sink, hooks);
 }
 
 }  // namespace
@@ -115,12 +129,25 @@ void CopyRun(rtl::TStream& source, int64_t offset, int64_t size, bool scrambled,
   const ChunkSink write = [&dest](const uint8_t* bytes, size_t count) {
     dest.WriteBuffer(bytes, static_cast<int64_t>(count));
   };
-  CopyChunks(source, offset, size, scrambled, &dest, write, hooks);
+  CopyThroughBuffer(source, offset, size, scrambled, write, hooks);
+}
+
+void CopyRun(rtl::TStream& source, int64_t offset, int64_t size, bool scrambled,
+             rtl::TWriteBehindStream& dest, const RunCopyHooks& hooks) {
+  if (dest.BufferSize() < kCopyChunkSize) {
+    CopyRun(source, offset, size, scrambled, static_cast<rtl::TStream&>(dest), hooks);
+    return;
+  }
+  const ChunkSink write = [&dest](const uint8_t* bytes, size_t count) {
+    dest.WriteBuffer(bytes, static_cast<int64_t>(count));
+  };
+  CopyChunks(
+      source, offset, size, scrambled, [&dest] { return dest.FreeBuffer(); }, write, hooks);
 }
 
 void CopyRun(rtl::TStream& source, int64_t offset, int64_t size, bool scrambled,
              const ChunkSink& sink) {
-  CopyChunks(source, offset, size, scrambled, nullptr, sink, {});
+  CopyThroughBuffer(source, offset, size, scrambled, sink, {});
 }
 
 }  // namespace dat

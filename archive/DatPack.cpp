@@ -2,14 +2,11 @@
 // name and extraction of an entry's bytes, descrambled.
 #include "archive/DatPack.h"
 
-#include <algorithm>
-
 #include "archive/ArchiveTexts.h"
 #include "archive/DatCodec.h"
 #include "archive/DatFormat.h"
 #include "rtl/Errors.h"
 #include "rtl/FileRoutines.h"
-#include "rtl/FileStamp.h"
 #include "rtl/Messages.h"
 #include "rtl/TextRoutines.h"
 #include "util/uUtils.h"
@@ -23,48 +20,6 @@ namespace {
 // Changes whenever the open archive is released, so that a copy running across callbacks
 // notices when a callback closed or replaced the archive under it.
 unsigned long gArchiveGeneration = 0;
-unsigned long gDirectoryReads = 0;
-
-// The directory of the archive last closed, kept with what identified its file when it was
-// read: the start-up reads the directory to find the options, the installation run opens
-// the same file moments later and needs the same records.
-struct KeptDirectory {
-  std::string path;
-  rtl::FileStamp stamp;
-  uint8_t header[dat::kHeaderSize] = {};
-  std::unique_ptr<TEntryList> entries;
-};
-KeptDirectory gKept;
-// What identified the open archive's file when its directory was read. Valid only when a
-// later write to the file is sure to change the stamp; read once the whole directory was.
-struct OpenStamp {
-  bool valid = false;
-  bool read = false;
-  rtl::FileStamp stamp;
-  uint8_t header[dat::kHeaderSize] = {};
-} gOpenStamp;
-
-// Takes the stamp of the file about to be read. Taken before the read, so that a write during
-// it shows as a changed stamp next time; a write too recent to be told by its time makes the
-// stamp unusable.
-void StampOpenFile(const std::string& path) {
-  gOpenStamp = OpenStamp{};
-  rtl::FileStamp stamp;
-  if (!rtl::ReadFileStamp(path, stamp)) return;
-  gOpenStamp.valid = rtl::FileClockNow() - stamp.Written >= rtl::kFileTimeSettle;
-  gOpenStamp.stamp = stamp;
-}
-
-// The kept directory, when it was read from this very file in its present state.
-std::unique_ptr<TEntryList> TakeKeptDirectory(const uint8_t* header) {
-  std::unique_ptr<TEntryList> kept = std::move(gKept.entries);
-  if (kept && gOpenStamp.valid && gKept.path == DatPack.FileName &&
-      gKept.stamp == gOpenStamp.stamp &&
-      std::equal(header, header + dat::kHeaderSize, gKept.header)) {
-    return kept;
-  }
-  return nullptr;
-}
 
 // Where the directory of the open archive starts, as the codec's rule says.
 int32_t DirectoryStart() { return dat::DirectoryStart(static_cast<uint64_t>(DatPack.DirOffset)); }
@@ -91,15 +46,7 @@ void ReadDirectory() {
   const int32_t start = DirectoryStart();
   if (start < 0) rtl::ThrowReadError();
 
-  std::copy_n(header, dat::kHeaderSize, gOpenStamp.header);
-  std::unique_ptr<TEntryList> kept = TakeKeptDirectory(header);
-  if (kept) {
-    DatPack.Entries = std::move(kept);
-  } else {
-    ++gDirectoryReads;
-    DatPack.Entries->Read(stream, start, fileSize);
-  }
-  gOpenStamp.read = true;
+  DatPack.Entries->Read(stream, start, fileSize);
 }
 
 // The checks both extraction routes make before touching the file: an Offset of 2^31 or
@@ -133,7 +80,6 @@ bool OpenArchive(const std::string& path) {
     DatPack.Entries = std::make_unique<TEntryList>();
     DatPack.Stream =
         std::make_unique<rtl::TFileStream>(path, rtl::FileMode::OpenRead, rtl::ShareMode::DenyNone);
-    StampOpenFile(path);
     ReadDirectory();
   } catch (...) {
     CloseArchive();
@@ -143,21 +89,11 @@ bool OpenArchive(const std::string& path) {
 }
 
 void CloseArchive() {
-  // Only a directory read whole is kept: a failed open leaves none behind.
-  if (DatPack.Entries && gOpenStamp.valid && gOpenStamp.read) {
-    gKept.path = DatPack.FileName;
-    gKept.stamp = gOpenStamp.stamp;
-    std::copy_n(gOpenStamp.header, dat::kHeaderSize, gKept.header);
-    gKept.entries = std::move(DatPack.Entries);
-  }
-  gOpenStamp = OpenStamp{};
   DatPack.Entries.reset();
   DatPack.Stream.reset();
   DatPack.FileName.clear();
   ++gArchiveGeneration;
 }
-
-unsigned long DirectoryReads() { return gDirectoryReads; }
 
 int FindEntry(const std::string& name) {
   if (!DatPack.Entries) return -1;
@@ -195,7 +131,11 @@ void ExtractEntry(rtl::TMemoryStream& dest, int index) {
 
 void CheckEntryRun(int index) { CheckRun(EntryAt(index)); }
 
-void CopyEntryTo(rtl::TStream& dest, int index, const ChunkCallback& betweenChunks) {
+namespace {
+
+// The copy of an entry's run to either kind of destination.
+template <typename Dest>
+void CopyEntryRun(Dest& dest, int index, const ChunkCallback& betweenChunks) {
   if (index < 0) return;
   // A copy of the record: a callback may release the directory.
   const TData entry = EntryAt(index);
@@ -209,6 +149,16 @@ void CopyEntryTo(rtl::TStream& dest, int index, const ChunkCallback& betweenChun
   };
   hooks.betweenChunks = betweenChunks;
   dat::CopyRun(source, entry.Offset, entry.Size, dat::IsScrambled(entry.Scrambled), dest, hooks);
+}
+
+}  // namespace
+
+void CopyEntryTo(rtl::TStream& dest, int index, const ChunkCallback& betweenChunks) {
+  CopyEntryRun(dest, index, betweenChunks);
+}
+
+void CopyEntryTo(rtl::TWriteBehindStream& dest, int index, const ChunkCallback& betweenChunks) {
+  CopyEntryRun(dest, index, betweenChunks);
 }
 
 }  // namespace dat

@@ -10,6 +10,7 @@
 #include "archive/DatDirectory.h"
 #include "archive/DatFormat.h"
 #include "rtl/Streams.h"
+#include "rtl/WriteBehindStream.h"
 
 namespace dat {
 
@@ -44,13 +45,8 @@ extern TDatPack DatPack;
 // BaseDir, when no file is there. A failed open closes the archive and throws
 // rtl::Exception(dat::kArchiveInitError).
 bool OpenArchive(const std::string& path);
-// Releases the open archive. Its directory is kept aside, so that an OpenArchive of the same
-// file, unchanged since (same size and file times, the write settled before the first read,
-// the same header), takes it again instead of reading and parsing every record anew.
+// Releases the open archive; the next OpenArchive reads its file anew.
 void CloseArchive();
-// How many directories OpenArchive has read from their files so far (taking a kept one is no
-// read): tells the tests and a profile whether the kept directory served.
-unsigned long DirectoryReads();
 // Index of the entry whose name equals the lower-cased name byte for byte, the later one of
 // duplicates; -1 when none or when closed.
 int FindEntry(const std::string& name);
@@ -71,11 +67,11 @@ using ChunkCallback = std::function<void()>;
 // entry before it creates the entry's file.
 void CheckEntryRun(int index);
 // Writes the entry's file bytes to dest at its position in chunks of dat::kCopyChunkSize,
-// descrambling chunk by chunk; calls betweenChunks after every chunk but the last. Two chunk
-// buffers alternate: the bytes passed to one write stay unchanged until the write after the
-// next returns (as rtl::TWriteBehindStream needs). ExtractEntry is this copy into memory.
-// A negative index writes nothing. Should the callback close or reopen the archive, the copy
-// stops with rtl::EReadError.
+// descrambling chunk by chunk; calls betweenChunks after every chunk but the last.
+// ExtractEntry is this copy into memory. A negative index writes nothing. Should the
+// callback close or reopen the archive, the copy stops with rtl::EReadError.
 void CopyEntryTo(rtl::TStream& dest, int index, const ChunkCallback& betweenChunks);
+// The same copy into a stream that writes behind, each chunk read into its free buffer.
+void CopyEntryTo(rtl::TWriteBehindStream& dest, int index, const ChunkCallback& betweenChunks);
 
 }  // namespace dat

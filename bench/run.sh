@@ -19,7 +19,8 @@
 # then alternates installer and yardstick round by round:
 #   payload 1  one entry of 1.5 GiB pseudo-random bytes
 #   payload 2  20,000 entries of 16 KiB in 200 folders
-#   payload 3  a real tree found on this machine (/usr/lib/python3.11), packed as it is
+#   payload 3  a real tree found on this machine (the Python standard library, or BENCH_TREE),
+#              packed as it is
 #   start-up   an archive of 1,000,000 entries against one of 1 entry (5 pairs a round)
 #   packing    mkdat pack against tar cf of payloads 3 and 2
 # The installer is timed from the Install click to the end of its process, the yardstick
@@ -35,7 +36,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
 command_line="bench/run.sh${*:+ $*}"
 
-rounds="" quick=0 keep=0 doc="" scramble=() setup_other=""
+rounds="" quick=0 keep=0 doc="" scramble=() setup_other="" tree_skip=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --rounds) rounds="$2"; shift 2 ;;
@@ -64,16 +65,20 @@ else
   rounds="${rounds:-5}" doc="${doc:-$root/docs/benchmarks.md}"
   big_size=$((1536 << 20)) small_files=20000 small_folders=200 many_entries=1000000
 fi
-tree_source=/usr/lib/python3.11
-[ -d "$tree_source" ] || tree_source=/usr/share/doc
 
 log() { printf '[bench %s] %s\n' "$(date +%H:%M:%S)" "$*" >&2; }
 fail() { log "FAILED: $*"; exit 1; }
-# The Windows path of a Linux path: Wine's drive Z: is the Linux root.
-winpath() { local p="Z:$1"; printf '%s' "${p//\//\\}"; }
+# win_path: the Windows path of a Linux path.
+source "$root/scripts/wine-path.sh"
 # The value of key in key=value lines.
 value_of() { sed -n "s/^$1=//p" <<<"$2" | tr -d '\r'; }
 record() { printf '%s\t%s\n' "$1" "$2" >>"$results"; }
+
+# The installed Python's standard library, without the third-party packages some installs keep
+# inside it: a real tree of many small files, found wherever this machine keeps it (on
+# Debian 12, 1406 files and 61 MB). BENCH_TREE names another tree, taken whole.
+tree_source=${BENCH_TREE:-$(python3 -c 'import sysconfig; print(sysconfig.get_paths()["stdlib"])')}
+[ -d "$tree_source" ] || fail "no tree for payload 3 at $tree_source (set BENCH_TREE)"
 
 # Two runs at once would share the scratch folder and the Wine prefix, and the first to end
 # would remove the other's payloads.
@@ -130,7 +135,9 @@ log "making the payloads"
 python3 "$here/gen_tree.py" "$scratch/src/p1" --files 1 --size "$big_size"
 python3 "$here/gen_tree.py" "$scratch/src/p2" --files "$small_files" --folders "$small_folders" --size 16384
 # Symbolic links are resolved into plain files, so mkdat and tar pack the same bytes.
-cp -rL "$tree_source" "$scratch/src/p3"
+mkdir -p "$scratch/src/p3"
+[ -n "${BENCH_TREE:-}" ] || tree_skip=(--exclude=./site-packages --exclude=./dist-packages)
+tar -C "$tree_source" --dereference "${tree_skip[@]}" -cf - . | tar -C "$scratch/src/p3" -xf -
 # With options.setup.txt, which mkdat adds, these hold many_entries entries and 1 entry
 # (mkdat packs no empty folder, but one holding just the options resource).
 python3 "$here/gen_tree.py" "$scratch/src/many" --files $((many_entries - 1)) --folders 100 --size 16
@@ -144,14 +151,16 @@ for payload in p1 p2 p3 many one; do
   cp "$setup_exe" "$scratch/payload/$payload/Setup.exe"
 done
 p3_files=$(find "$scratch/src/p3" -type f | wc -l)
+# Named in the results by what it is, not by where this machine keeps it.
+tree_label=$([ -n "${BENCH_TREE:-}" ] && basename "$tree_source" || python3 -c 'import sys; print("python%d.%d library" % sys.version_info[:2])')
 p3_size=$(du -sm "$scratch/src/p3" | cut -f1)
 
 # --- measurements -----------------------------------------------------------------------
 install_once() {  # payload, output folder: prints the measurement's lines
-  "$wine_run" "$measure_exe" install "$(winpath "$scratch/payload/$1/Setup.exe")" --folder "$(winpath "$2")"
+  "$wine_run" "$measure_exe" install "$(win_path "$scratch/payload/$1/Setup.exe")" --folder "$(win_path "$2")"
 }
 copy_once() {  # payload, output folder
-  "$wine_run" "$measure_exe" run "$(winpath "$baseline_exe")" "$(winpath "$scratch/payload/$1/bench.dat")" "$(winpath "$2")"
+  "$wine_run" "$measure_exe" run "$(win_path "$baseline_exe")" "$(win_path "$scratch/payload/$1/bench.dat")" "$(win_path "$2")"
 }
 # The tree written must be the source's (with the options resource beside it).
 verify() {  # payload, output folder, who wrote it
@@ -183,7 +192,7 @@ run_baseline() {  # payload, output folder
 }
 run_startup() {  # payload, metric
   local text
-  text=$("$wine_run" "$measure_exe" startup "$(winpath "$scratch/payload/$1/Setup.exe")") ||
+  text=$("$wine_run" "$measure_exe" startup "$(win_path "$scratch/payload/$1/Setup.exe")") ||
     fail "start-up on $1: $text"
   record "$2" "$(value_of startup_seconds "$text")"
   record "$2_peak_mib" "$(awk -v b="$(value_of peak_working_set_bytes "$text")" 'BEGIN { printf "%.1f", b / 1048576 }')"
@@ -221,7 +230,7 @@ for round in $(seq "$rounds"); do
   # Start-up is short and swings with the machine's load, so each round takes several pairs,
   # after an unmeasured start of each.
   for payload in many one; do
-    "$wine_run" "$measure_exe" startup "$(winpath "$scratch/payload/$payload/Setup.exe")" >/dev/null ||
+    "$wine_run" "$measure_exe" startup "$(win_path "$scratch/payload/$payload/Setup.exe")" >/dev/null ||
       fail "warm-up start-up on $payload"
   done
   for _ in $(seq "$startup_pairs"); do
@@ -259,7 +268,7 @@ mib() { awk -v b="$1" 'BEGIN { printf "%g MiB", b / 1048576 }'; }
   [ -z "$setup_other" ] || printf 'setup\t%s\n' "$setup_other"
   printf 'p1\t1 entry of %s%s\n' "$(mib "$big_size")" "${scramble:+, scrambled}"
   printf 'p2\t%s entries of 16 KiB in %s folders%s\n' "$small_files" "$small_folders" "${scramble:+, scrambled}"
-  printf 'p3\t%s (%s files, %s MB)%s\n' "$tree_source" "$p3_files" "$p3_size" "${scramble:+, scrambled}"
+  printf 'p3\t%s (%s files, %s MB)%s\n' "$tree_label" "$p3_files" "$p3_size" "${scramble:+, scrambled}"
   printf 'many\t%s entries vs 1 entry\n' "$many_entries"
   printf 'startup-many\tstart-up and close, %s entries\n' "$many_entries"
   printf 'startup-one\tstart-up and close, 1 entry\n'

@@ -8,6 +8,12 @@ endif()
 
 option(ENABLE_SANITIZERS "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(ENABLE_FUZZERS "Build the libFuzzer targets (clang only)" OFF)
+# ThreadSanitizer cannot be combined with AddressSanitizer: a build of its own (preset tsan).
+option(ENABLE_THREAD_SANITIZER "Build with ThreadSanitizer (only the tests whose code runs threads)" OFF)
+if(ENABLE_THREAD_SANITIZER AND NOT WIN32)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
 if(ENABLE_SANITIZERS AND NOT WIN32)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)

@@ -8,11 +8,11 @@
 #include "archive/DatPack.h"
 #include "archive/Resources.h"
 #include "forms/Application.h"
-#include "installer/FolderMacros.h"
 #include "installer/Texts.h"
 #include "installer/uMain.h"
 #include "rtl/FileRoutines.h"
 #include "rtl/Messages.h"
+#include "util/FolderMacros.h"
 #include "util/uUtils.h"
 
 using namespace installer;
@@ -44,6 +44,7 @@ void TfrmMain::FormCreate(forms::TObject*) {
 }
 
 std::string TfrmMain::ExpandMacros(const std::string& pattern) const {
-  return ExpandFolderMacros(pattern, {uUtils::GetWindowsDir(), uUtils::GetTempDir(),
-                                      uUtils::GetExeDir(), uUtils::GetSystemDir(), FDisplayName});
+  return uUtils::ExpandFolderMacros(
+      pattern, {uUtils::GetWindowsDir(), uUtils::GetTempDir(), uUtils::GetExeDir(),
+                uUtils::GetSystemDir(), FDisplayName});
 }

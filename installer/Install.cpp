@@ -22,20 +22,29 @@ using namespace installer;
 
 namespace {
 
-// Pending messages are processed, and the bar painted, at most this often, between files and
-// between the chunks of a large file alike: often enough for the window to stay responsive,
-// rarely enough that thousands of small files are not slowed down by the window.
+// Pending messages are processed at most this often, between files and between the chunks of
+// a large file alike: often enough for the window to stay responsive, rarely enough that
+// thousands of small files are not slowed down by the window.
 constexpr DWORD kMessageInterval = 50;  // milliseconds
 
+// The window's turn during the run: pending messages, and the bar's painting. The bar is set
+// after each file, but paints only on the window's turn: the control paints itself at every
+// position it is given, about 2 ms a time, more than a small file takes to write. Its redraw
+// is back on when the run ends, also on an error.
 class MessagePump {
  public:
-  explicit MessagePump(forms::TProgressBar& bar) : bar_(bar) {}
+  explicit MessagePump(forms::TProgressBar& bar) : bar_(bar) { bar_.SetRedraw(false); }
+  ~MessagePump() { bar_.SetRedraw(true); }
+  MessagePump(const MessagePump&) = delete;
+  MessagePump& operator=(const MessagePump&) = delete;
+
   void WhenDue() {
     if (GetTickCount() - last_ >= kMessageInterval) Now();
   }
   void Now() {
-    bar_.ShowPosition();
+    bar_.SetRedraw(true);
     forms::Application.ProcessMessages();
+    bar_.SetRedraw(false);
     last_ = GetTickCount();
   }
 
@@ -46,17 +55,18 @@ class MessagePump {
 
 // Copies entry index into file chunk by chunk. An entry of more than one chunk is written
 // behind: a thread of the stream's own writes each chunk while the next is read from the
-// archive. That thread only writes the file; the reading, the bar and the message
-// processing between chunks stay on this thread, as for every other entry, so the window
-// behaves the same. A write that falls short is reported one chunk later, with the same
-// error, the partly written file left as it is.
+// archive into the stream's other buffer. That thread only writes the file; the reading, the
+// bar and the message processing between chunks stay on this thread, as for every other
+// entry, so the window behaves the same. What the writer met (a write that falls short, as
+// "Stream write error") reaches this thread at the next chunk or at Finish, the partly
+// written file left as it is.
 void CopyEntryInto(rtl::TStream& file, int index, MessagePump& pump) {
   const dat::ChunkCallback betweenChunks = [&pump] { pump.WhenDue(); };
   if (dat::EntryAt(index).Size <= dat::kCopyChunkSize) {
     dat::CopyEntryTo(file, index, betweenChunks);
     return;
   }
-  rtl::TWriteBehindStream behind(file);
+  rtl::TWriteBehindStream behind(file, dat::kCopyChunkSize);
   dat::CopyEntryTo(behind, index, betweenChunks);
   behind.Finish();
 }
@@ -94,7 +104,6 @@ void TfrmMain::Install(const std::string& dataFile, InstallFolder& folder) {
     const int count = dat::DatPack.Count;
     Progress.SetRange(0, count);
     {
-      forms::TDeferredProgress deferred(Progress);
       MessagePump pump(Progress);
       for (int i = 0; i < count; ++i) {
         const dat::TData& entry = dat::EntryAt(i);

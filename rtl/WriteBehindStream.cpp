@@ -1,5 +1,8 @@
-// The write-behind stream: one writer thread, one buffer in flight.
+// The write-behind stream: one writer thread, one of its two buffers in flight.
 #include "rtl/WriteBehindStream.h"
+
+#include <algorithm>
+#include <new>
 
 #include "rtl/Errors.h"
 
@@ -10,10 +13,30 @@ namespace {
 // About 50 to 100 microseconds of yielding before a wait blocks.
 constexpr int kYieldsBeforeBlocking = 200;
 
+std::vector<uint8_t> Buffer(int64_t size) {
+  try {
+    return std::vector<uint8_t>(static_cast<size_t>(std::max<int64_t>(size, 1)));
+  } catch (const std::bad_alloc&) {
+    ThrowOutOfMemory();
+  }
+}
+
+// The short write as the exception the caller gets.
+std::exception_ptr WriteError() {
+  try {
+    ThrowWriteError();
+  } catch (...) {
+    return std::current_exception();
+  }
+}
+
 }  // namespace
 
-TWriteBehindStream::TWriteBehindStream(TStream& target)
-    : target_(target), writer_([this] { Run(); }) {}
+TWriteBehindStream::TWriteBehindStream(TStream& target, int64_t bufferSize)
+    : target_(target),
+      bufferSize_(std::max<int64_t>(bufferSize, 1)),
+      buffers_{Buffer(bufferSize_), Buffer(bufferSize_)},
+      writer_([this] { Run(); }) {}
 
 TWriteBehindStream::~TWriteBehindStream() {
   stop_.store(true);
@@ -42,34 +65,48 @@ void TWriteBehindStream::Run() {
     Await([this] { return pending_.load() > 0 || stop_.load(); });
     const int64_t count = pending_.load();
     if (count == 0) return;  // stopped with nothing in flight
-    int64_t written = 0;
     try {
-      written = target_.Write(buffer_, count);
+      if (target_.Write(flight_, count) != count) error_ = WriteError();
     } catch (...) {
-      written = -1;  // an exception cannot cross the thread; it is a write that fell short
+      error_ = std::current_exception();
     }
-    if (written != count) failed_.store(true);
-    pending_.store(0);
+    pending_.store(0);  // publishes error_ to the caller's thread
     Notify();
   }
 }
 
-bool TWriteBehindStream::Settle() {
+void TWriteBehindStream::Settle() {
   Await([this] { return pending_.load() == 0; });
-  return !failed_.load();
+  if (error_) std::rethrow_exception(error_);
+}
+
+void TWriteBehindStream::Hand(int64_t count) {
+  flight_ = buffers_[free_].data();
+  free_ = 1 - free_;
+  pending_.store(count);
+  Notify();
 }
 
 int64_t TWriteBehindStream::Write(const void* buffer, int64_t count) {
-  if (!Settle()) return 0;
+  Settle();
   if (count <= 0) return 0;
-  buffer_ = buffer;
-  pending_.store(count);
-  Notify();
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  if (bytes == FreeBuffer() && count <= bufferSize_) {
+    Hand(count);
+    return count;
+  }
+  // Copied piece by piece; each piece is filled while the one before it is written.
+  for (int64_t done = 0; done < count;) {
+    const int64_t n = std::min(count - done, bufferSize_);
+    std::copy_n(bytes + done, n, FreeBuffer());
+    if (done > 0) Settle();
+    Hand(n);
+    done += n;
+  }
   return count;
 }
-void TWriteBehindStream::Finish() {
-  if (!Settle()) ThrowWriteError();
-}
+
+void TWriteBehindStream::Finish() { Settle(); }
 
 int64_t TWriteBehindStream::Read(void* buffer, int64_t count) {
   Settle();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -14,16 +15,20 @@
 
 namespace rtl {
 
-// The bytes of a write are not copied: the caller leaves them unchanged, and alive, until its
-// next write, Finish or WaitForPendingWrite has returned, for instance by filling two buffers
-// in turn. Holds one write in
-// flight: a write waits for the one before it to end. A write that the
-// target takes short is reported by the next Write (which then moves nothing, so that
-// WriteBuffer fails with "Stream write error") or by Finish. The target is used by the
-// thread alone while a write is in flight; every other call waits for that write first.
+// The stream owns the bytes in flight: two buffers of bufferSize bytes, one being written by
+// the thread while the caller fills the other. Write takes any bytes, which the caller may
+// change or free as soon as it returns: they are copied into the free buffer (in pieces of
+// bufferSize), except when the caller put them into FreeBuffer() itself, which then goes to
+// the thread as it is, without a copy.
+//
+// One write in flight: a write waits for the one before it to end, and so does every other
+// call (the target is the thread's alone while a write is in flight). What the writer thread
+// met, a write the target took short (EWriteError, "Stream write error") or any exception the
+// target threw, is rethrown on the caller's thread by the next call of any kind (Read, Write,
+// Seek, Size, SetSize, Finish) and by every call after it.
 class TWriteBehindStream : public TStream {
  public:
-  explicit TWriteBehindStream(TStream& target);
+  TWriteBehindStream(TStream& target, int64_t bufferSize);
   ~TWriteBehindStream() override;  // waits for the write in flight, reports nothing
 
   int64_t Read(void* buffer, int64_t count) override;
@@ -32,13 +37,20 @@ class TWriteBehindStream : public TStream {
   int64_t Size() override;
   void SetSize(int64_t size) override;
 
-  // Waits for the write in flight; throws EWriteError when a write fell short.
+  // Waits for the write in flight; rethrows what the writer met.
   void Finish();
-  void WaitForPendingWrite() override { Settle(); }
+
+  // The buffer that is not in flight, BufferSize() bytes: filled by the caller and passed to
+  // Write (from its start, at most BufferSize() bytes), it is handed over without a copy.
+  // Valid until the next Write.
+  uint8_t* FreeBuffer() { return buffers_[free_].data(); }
+  int64_t BufferSize() const { return bufferSize_; }
 
  private:
-  // Returns once no write is in flight; true when every write so far was complete.
-  bool Settle();
+  // Returns once no write is in flight; rethrows what the writer met.
+  void Settle();
+  // Hands the first count bytes of the free buffer to the thread; none may be in flight.
+  void Hand(int64_t count);
   void Run();
   // Waits until ready() holds: first by yielding the processor for a while, since a piece
   // takes well under a millisecond and waking a blocked thread costs about as much, then
@@ -48,13 +60,16 @@ class TWriteBehindStream : public TStream {
   void Notify();
 
   TStream& target_;
-  const void* buffer_ = nullptr;     // the caller's bytes of the write in flight
-  std::atomic<int64_t> pending_{0};  // bytes at buffer_ the thread is to write; 0: none in flight
-  std::atomic<bool> failed_{false};
+  const int64_t bufferSize_;
+  std::vector<uint8_t> buffers_[2];
+  int free_ = 0;                     // the buffer the caller may fill; the other may be in flight
+  const uint8_t* flight_ = nullptr;  // the bytes of the write in flight
+  std::atomic<int64_t> pending_{0};  // bytes at flight_ the thread is to write; 0: none in flight
+  std::exception_ptr error_;         // set by the thread before pending_ drops to 0
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::thread writer_;
+  std::thread writer_;  // last: started once everything it uses exists
 };
 
 }  // namespace rtl

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "rtl/Messages.h"
 #include "rtl/Streams.h"
@@ -14,8 +16,9 @@ namespace fuzz_support {
 
 const std::string& InputPath() {
   static const std::string path = [] {
-    char pattern[] = "/tmp/dat-fuzz-XXXXXX";
-    const char* dir = mkdtemp(pattern);
+    // In the system's temporary folder (TMPDIR when set).
+    std::string pattern = (std::filesystem::temp_directory_path() / "dat-fuzz-XXXXXX").string();
+    const char* dir = mkdtemp(pattern.data());
     if (dir == nullptr) {
       std::perror("mkdtemp");
       std::abort();

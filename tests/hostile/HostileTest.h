@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "tests/e2e/Sandbox.h"
+#include "tests/harness/uidriver/MainWindow.h"
+#include "tests/harness/uidriver/Process.h"
+#include "tests/harness/uidriver/ProgressRecorder.h"
 #include "tests/hostile/Snapshot.h"
 #include "tests/hostile/Texts.h"
-#include "tools/uidriver/MainWindow.h"
-#include "tools/uidriver/Process.h"
-#include "tools/uidriver/ProgressRecorder.h"
 
 namespace hostile {
 
@@ -76,8 +76,6 @@ std::string OptionsText(const std::string& name, const std::string& dirInstall);
 // The name of the running test, usable as a folder name.
 std::string CurrentTestName();
 std::vector<LONG> ZeroThenOneToCountThenZero(LONG count);
-// Every file and folder below folder (with its trailing backslash), as relative paths;
-// folders end with a backslash.
-std::set<std::string> ListTree(const std::string& folder);
+using e2e::ListTree;
 
 }  // namespace hostile

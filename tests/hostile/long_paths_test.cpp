@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "archive/DatWriter.h"
+#include "rtl/WinHandle.h"
+#include "tests/harness/uidriver/Actions.h"
+#include "tests/harness/uidriver/Dialogs.h"
 #include "tests/hostile/HostSide.h"
 #include "tests/hostile/HostileTest.h"
-#include "tools/uidriver/Actions.h"
-#include "tools/uidriver/Dialogs.h"
-#include "util/ScopedHandle_win.h"
 
 // After windows.h.
 #include <tlhelp32.h>
@@ -147,7 +147,7 @@ class ProgramFolderTest : public HostileTest {
 
   // The one process of the prefix running a program named name; 0 when there is none yet.
   static DWORD FindProcess(const char* name) {
-    const uUtils::TKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    const rtl::TWinHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     PROCESSENTRY32 entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32First(snapshot.Get(), &entry); more;
@@ -180,7 +180,7 @@ TEST_F(ProgramFolderTest, TooLongForTheAnsiCallsIsSaidSo) {
   DWORD pid = 0;
   ASSERT_TRUE(RunHostCommand(std::string(HOSTILE_WINE) + " " + HostPath(setup),
                              [&pid] { return (pid = FindProcess("Setup.exe")) != 0; }));
-  const uUtils::TKernelHandle process(
+  const rtl::TWinHandle process(
       OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
   ASSERT_TRUE(process);
   HWND dialog = nullptr;

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "archive/DatWriter.h"
+#include "rtl/WinHandle.h"
+#include "tests/harness/uidriver/Actions.h"
 #include "tests/hostile/HostSide.h"
 #include "tests/hostile/HostileTest.h"
-#include "tools/uidriver/Actions.h"
-#include "util/ScopedHandle_win.h"
 
 #ifndef HOSTILE_MKDAT_EXE
 #error "HOSTILE_MKDAT_EXE: the path of mkdat.exe, set by the build"
@@ -55,10 +55,7 @@ void PrintTo(const PlantedLink& c, std::ostream* os) { *os << c.label; }
 // Whether a name is listed in its folder (a dangling link has no attributes of its own).
 bool Listed(const std::string& path) {
   WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA(path.c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  FindClose(search);
-  return true;
+  return static_cast<bool>(rtl::TFindHandle(FindFirstFileA(path.c_str(), &found)));
 }
 
 // The sandbox's install folder, a folder outside it holding the victim file, and links made
@@ -287,8 +284,8 @@ class ExtractIntoLinksTest : public LinkTest {
     if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &info))
       return std::nullopt;
-    const uUtils::TKernelHandle process(info.hProcess);
-    const uUtils::TKernelHandle thread(info.hThread);
+    const rtl::TWinHandle process(info.hProcess);
+    const rtl::TWinHandle thread(info.hThread);
     DWORD code = 0;
     if (WaitForSingleObject(process.Get(), 60000) != WAIT_OBJECT_0 ||
         !GetExitCodeProcess(process.Get(), &code))

@@ -294,6 +294,68 @@ TEST_F(VerifyAgainst, ReadsTheFolderWithTheSameExcludes) {
   EXPECT_EQ(o.code, 0) << o.err;
 }
 
+// Of two records of one name the installer keeps the later one: that is what is compared.
+TEST_F(VerifyAgainst, ComparesTheLaterRecordOfADuplicatedName) {
+  struct Case {
+    const char* first;
+    const char* later;
+    int code;
+  };
+  for (const Case& c : {Case{"stale", "alpha", 0}, Case{"alpha", "stale", 1}}) {
+    t.Write("game.dat", dat::BuildArchive({{"options.setup.txt", "name=A", false},
+                                           {"a.txt", c.first, false},
+                                           {"docs\\b.txt", std::string(3000, 'b'), false},
+                                           {"a.txt", c.later, false}}));
+    const Outcome o = Program(t, {"verify", archive, "--against", t.Path("src")});
+    EXPECT_EQ(o.code, c.code) << c.first << " then " << c.later << ": " << o.out << o.err;
+    const std::string expected =
+        c.code == 0 ? "2 same, 0 different"
+                    : "\"a.txt\" differs from " + t.Path("src/a.txt") + " at byte 0";
+    EXPECT_NE((o.out + o.err).find(expected), std::string::npos) << o.out << o.err;
+    if (c.code != 0) EXPECT_NE(o.err.find(": error: entry 3 "), std::string::npos) << o.err;
+  }
+}
+
+// --strict: each warning of the pack is an error, named as the warning was, and nothing is
+// written.
+TEST(Cli, StrictPackTurnsEachWarningIntoAnError) {
+  struct Case {
+    std::string file;     // beside src/Readme.txt
+    std::string warning;  // a part of the warning's text
+  };
+  for (const Case& c : {Case{"README.txt", "differ only in letter case"},
+                        Case{std::string(200, 'd') + "/" + std::string(50, 'f'), "limit of 259"},
+                        Case{"empty/", "folder without files"}}) {
+    TempTree t;
+    t.Write("src/Readme.txt", "r");
+    if (c.file.back() == '/')
+      t.MakeFolder("src/" + c.file);
+    else
+      t.Write("src/" + c.file, "x");
+    const std::vector<std::string> pack = {
+        "pack", t.Path("src"),   "-o",           t.Path("out.dat"), "--name",
+        "A",    "--dir-install", "{pfile}{name}"};
+    const Outcome lenient = Program(t, pack);
+    EXPECT_EQ(lenient.code, 0) << c.file << ": " << lenient.err;
+    const size_t at = lenient.err.find("mkdat: warning: ");
+    ASSERT_NE(at, std::string::npos) << c.file;
+    EXPECT_NE(lenient.err.find(c.warning), std::string::npos) << lenient.err;
+    fs::remove(t.Path("out.dat"));
+
+    std::vector<std::string> strict = pack;
+    strict.push_back("--strict");
+    const Outcome o = Program(t, strict);
+    EXPECT_EQ(o.code, 1) << c.file;
+    EXPECT_EQ(o.out, "");
+    std::string expected = lenient.err;
+    for (size_t p = expected.find("mkdat: warning: "); p != std::string::npos;
+         p = expected.find("mkdat: warning: ", p))
+      expected.replace(p, 16, "mkdat: warning made an error by --strict: ");
+    EXPECT_EQ(o.err, expected);
+    EXPECT_FALSE(fs::exists(t.Path("out.dat"))) << c.file;
+  }
+}
+
 TEST(Cli, ExtractOfACutDirectoryRecoversWhatItCanAndFails) {
   TempTree t;
   const std::string good = dat::BuildArchive(

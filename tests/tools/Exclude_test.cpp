@@ -41,6 +41,9 @@ INSTANTIATE_TEST_SUITE_P(
                       GlobCase{"[abc]x", "dx", false}, GlobCase{"[!abc]x", "dx", true},
                       GlobCase{"[^abc]x", "ax", false}, GlobCase{"[a-c]", "b", true},
                       GlobCase{"[a-c]", "d", false}, GlobCase{"[]]", "]", true},
+                      // A "-" just before "]" is itself, not a range.
+                      GlobCase{"[a-]", "-", true}, GlobCase{"[a-]", "a", true},
+                      GlobCase{"[a-]", "b", false}, GlobCase{"[!a-]", "-", false},
                       GlobCase{"[a", "[a", true}, GlobCase{"\\*", "*", true},
                       GlobCase{"\\*", "a", false},
                       GlobCase{"Makefile", "makefile", false},  // case-sensitive, as tar

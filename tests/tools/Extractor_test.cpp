@@ -38,12 +38,16 @@ class Extract : public ::testing::Test {
 };
 
 TEST_F(Extract, SkipsUnsafeNamesAndWritesTheRest) {
+  // An absolute POSIX name, of a place outside the destination that could be written.
+  TempTree elsewhere;
+  const std::string absolute = elsewhere.Path("evil5.txt");
+  ASSERT_EQ(absolute.front(), '/');
   const auto result = Run({{"options.setup.txt", "name=x", false},
                            {"..\\evil.txt", "e", false},
                            {"sub\\..\\..\\evil2.txt", "e", false},
                            {"C:\\evil3.txt", "e", false},
                            {"\\evil4.txt", "e", false},
-                           {"/tmp/evil5.txt", "e", false},
+                           {absolute, "e", false},
                            {"CON", "e", false},
                            {"sub\\deep\\file.txt", "deep", true},
                            {"sub/other.txt", "other", false}});
@@ -54,7 +58,7 @@ TEST_F(Extract, SkipsUnsafeNamesAndWritesTheRest) {
   EXPECT_EQ(ReadFile(dest + "/sub/deep/file.txt"), "deep");
   EXPECT_EQ(ReadFile(dest + "/sub/other.txt"), "other");
   EXPECT_TRUE(FilesOutsideDest().empty());
-  EXPECT_FALSE(fs::exists("/tmp/evil5.txt"));
+  EXPECT_FALSE(fs::exists(absolute));
 }
 
 TEST_F(Extract, DoesNotFollowALinkPlantedInTheFolder) {

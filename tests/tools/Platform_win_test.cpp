@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "rtl/Errors.h"
+#include "rtl/WinHandle.h"
 #include "tests/support/CaseName.h"
 #include "tests/unit/support/TestSupport.h"
 #include "tools/mkdat/Platform.h"
-#include "util/ScopedHandle_win.h"
 #include "util/SystemPaths_win.h"
 
 using testing_support::ExpectThrowsWithMessage;
@@ -58,7 +58,7 @@ TEST(JoinPath, AddsABackslashOnlyWhereNoneEnds) {
 // refuses (then the reparse tests have nothing to test).
 bool MakeJunction(const std::string& at, const std::string& target) {
   if (!CreateDirectoryA(at.c_str(), nullptr)) return false;
-  const uUtils::TKernelHandle folder(
+  const rtl::TWinHandle folder(
       CreateFileA(at.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!folder) return false;

@@ -11,9 +11,6 @@
 #include "tests/e2e/Texts.h"
 #include "tests/hostile/Texts.h"
 #include "tests/support/CaseName.h"
-#ifdef _WIN32
-#include "tools/uidriver/MainWindow.h"
-#endif
 
 namespace {
 
@@ -105,16 +102,6 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"hostile CyrillicProgramTitle", hostile::kCyrillicProgramTitle,
                  "\xD3\xF1\xF2\xE0\xED\xEE\xE2\xEA\xE0"}),
     test_names::CamelOf(&TextCase::name));
-
-#ifdef _WIN32
-INSTANTIATE_TEST_SUITE_P(
-    Driver, CompiledText,
-    ::testing::Values(TextCase{"uidriver InstallCaption", uidriver::kInstallCaption, kInstall},
-                      TextCase{"uidriver CloseCaption", uidriver::kCloseCaption, kClose},
-                      TextCase{"uidriver BrowseCaption", uidriver::kBrowseCaption, kChoose},
-                      TextCase{"uidriver GoDirCaption", uidriver::kGoDirCaption, kGoDir}),
-    test_names::CamelOf(&TextCase::name));
-#endif
 
 // Bytes of the upper half from their characters' UTF-8 forms: the first row of the table, the
 // letters outside the alphabet's run, and the run's ends.

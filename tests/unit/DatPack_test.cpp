@@ -66,27 +66,24 @@ std::string Pattern(int64_t size) {
   return s;
 }
 
-// Sets the file's last write time that many seconds into the past.
-void AgeFile(const std::string& path, int seconds) {
+// Sets the file's last write (and access) time to one fixed moment, 2020-01-01 00:00:00 UTC,
+// as an unpacker or `touch -r` puts a file's times back.
+void SetFixedWriteTime(const std::string& path) {
 #ifdef _WIN32
   HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
                          nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
   ULARGE_INTEGER t;
-  t.LowPart = now.dwLowDateTime;
-  t.HighPart = now.dwHighDateTime;
-  t.QuadPart -= static_cast<ULONGLONG>(seconds) * 10000000ULL;
-  FILETIME then{t.LowPart, t.HighPart};
-  EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &then));
+  t.QuadPart = (11644473600ULL + 1577836800ULL) * 10000000ULL;  // 100 ns units since 1601
+  const FILETIME then{t.LowPart, t.HighPart};
+  EXPECT_TRUE(SetFileTime(h, nullptr, &then, &then));
   CloseHandle(h);
 #else
   std::string posix = path;
   for (char& c : posix) c = c == '\\' ? '/' : c;
   timespec times[2];
-  clock_gettime(CLOCK_REALTIME, &times[0]);
-  times[0].tv_sec -= seconds;
+  times[0].tv_sec = 1577836800;
+  times[0].tv_nsec = 0;
   times[1] = times[0];
   ASSERT_EQ(utimensat(AT_FDCWD, posix.c_str(), times, 0), 0);
 #endif
@@ -229,12 +226,21 @@ TEST_F(DatPackTest, DirectoryOffsetWithBit31SetFailsTheOpen) {
   ExpectOpenFails(dat::EncodeHeader(int64_t{-1}) + body);
 }
 
+// Readers use only the low 32 bits of the stored directory offset: whatever the high half
+// holds, the archive opens, keeps the stored value, and its entries read.
 TEST_F(DatPackTest, OnlyTheLow32BitsOfTheDirectoryOffsetCount) {
-  const int64_t withHighBits = (int64_t{5} << 32) + dat::kHeaderSize;
-  ASSERT_TRUE(
-      dat::OpenArchive(Put(dat::EncodeHeader(withHighBits) + dat::EncodeRecord("a", 0, 15, 0))));
-  EXPECT_EQ(dat::DatPack.Count, 1);
-  EXPECT_EQ(dat::DatPack.DirOffset, withHighBits);
+  for (const uint64_t high : {uint64_t{1}, uint64_t{5}, uint64_t{0x7FFFFFFF}, uint64_t{0x80000000},
+                              uint64_t{0xFFFFFFFF}}) {
+    SCOPED_TRACE(testing::Message() << "high half 0x" << std::hex << high);
+    const std::string data = "xyz";
+    const auto stored = static_cast<int64_t>(high << 32 | uint64_t{dat::kHeaderSize + 3});
+    ASSERT_TRUE(dat::OpenArchive(
+        Put(dat::EncodeHeader(stored) + data + dat::EncodeRecord("a", 3, dat::kHeaderSize, 0))));
+    EXPECT_EQ(dat::DatPack.Count, 1);
+    EXPECT_EQ(dat::DatPack.DirOffset, stored);
+    EXPECT_EQ(Extract(0), data);
+    dat::CloseArchive();
+  }
 }
 
 TEST_F(DatPackTest, DirectoryLargerThanOneReadBuffer) {
@@ -282,58 +288,37 @@ TEST_F(DatPackTest, ManyRecordsWithEveryNameLengthAndByte) {
   EXPECT_EQ(dat::FindEntry(nameOf(1)), last + 1);
 }
 
-// The installation run opens the archive that the start-up read and closed: an unchanged file
-// gives back the directory kept from then; a changed one, or one whose stamp cannot yet tell
-// a later change, is read again.
-TEST_F(DatPackTest, ReopeningAnUnchangedSettledFileTakesTheKeptDirectory) {
-  const std::string path = Put(dat::BuildArchive({{"a", "1", false}, {"b\\c", "22", true}}));
-  AgeFile(path, 3600);
-  ASSERT_TRUE(dat::OpenArchive(path));
-  dat::CloseArchive();
-  const unsigned long reads = dat::DirectoryReads();
-  ASSERT_TRUE(dat::OpenArchive(path));
-  EXPECT_EQ(dat::DirectoryReads(), reads);
-  ASSERT_EQ(dat::DatPack.Count, 2);
-  EXPECT_EQ(dat::EntryAt(1).Name, "b\\c");
-  EXPECT_EQ(Extract(1), "22");
-  EXPECT_EQ(dat::FindEntry("B\\C"), 1);
-}
-
-TEST_F(DatPackTest, ReopeningAChangedFileReadsItAgain) {
-  struct Change {
-    const char* what;
-    std::string before, after;
-    bool settled;  // the first read found the last write long past
-  };
+// The installation run opens the archive that the start-up read and closed: whatever the file
+// holds then is what it reads, also after a rewrite of the same size with the same times.
+TEST_F(DatPackTest, ReopeningReadsTheFileAsItIsNow) {
   const std::string one = dat::BuildArchive({{"a", "1", false}});
   const std::string two = dat::BuildArchive({{"a", "1", false}, {"x", "2", false}});
-  // Same size and same records but the header's reserved bytes: same stamp once aged back.
-  std::string sameSize = one;
-  sameSize[4] = 'X';
   const std::string renamed = dat::BuildArchive({{"b", "1", false}});
+  ASSERT_EQ(renamed.size(), one.size());
+  struct Change {
+    const char* what;
+    const std::string& after;
+    std::vector<std::string> names;
+  };
   const Change changes[] = {
-      {"grown", one, two, true},
-      {"same size, other header, time set back", one, sameSize, true},
-      {"same size and header, other name, time set back", one, renamed, true},
-      {"unchanged but written just before the first read", one, one, false},
+      {"grown", two, {"a", "x"}},
+      {"same size and times, other name", renamed, {"b"}},
   };
   for (const Change& c : changes) {
     SCOPED_TRACE(c.what);
-    const std::string path = Put(c.before, std::string(c.what).substr(0, 4) + ".dat");
-    if (c.settled) AgeFile(path, 3600);
+    const std::string path = Put(one);
+    SetFixedWriteTime(path);
     ASSERT_TRUE(dat::OpenArchive(path));
     dat::CloseArchive();
-    if (c.before != c.after) {
-      WriteBytes(path, c.after);
-      AgeFile(path, 3600);
-    }
-    const unsigned long reads = dat::DirectoryReads();
+    WriteBytes(path, c.after);
+    SetFixedWriteTime(path);
     ASSERT_TRUE(dat::OpenArchive(path));
-    EXPECT_EQ(dat::DirectoryReads(), reads + 1);
-    const bool isRenamed = c.after == renamed;
-    EXPECT_EQ(dat::DatPack.Count, c.after == two ? 2 : 1);
-    EXPECT_EQ(dat::FindEntry(isRenamed ? "b" : "a"), 0);
-    EXPECT_EQ(dat::FindEntry(isRenamed ? "a" : "b"), -1);
+    ASSERT_EQ(dat::DatPack.Count, static_cast<int>(c.names.size()));
+    for (size_t i = 0; i < c.names.size(); ++i) {
+      EXPECT_EQ(dat::EntryAt(static_cast<int>(i)).Name, c.names[i]);
+      EXPECT_EQ(dat::FindEntry(c.names[i]), static_cast<int>(i));
+    }
+    EXPECT_EQ(dat::FindEntry(c.after == renamed ? "a" : "b"), -1);
     dat::CloseArchive();
   }
 }
@@ -342,7 +327,6 @@ TEST_F(DatPackTest, AFailedOpenKeepsNothingForTheNext) {
   std::string cut = dat::BuildArchive({{"a", "1", false}, {"bb", "2", false}});
   cut.pop_back();
   const std::string path = Put(cut);
-  AgeFile(path, 3600);
   for (int attempt = 0; attempt < 2; ++attempt) {
     try {
       dat::OpenArchive(path);
@@ -512,14 +496,24 @@ TEST_F(DatPackTest, OffsetOfTwoGiBOrMoreIsAReadErrorAndTheArchiveStaysOpen) {
   EXPECT_EQ(Extract(1), "x");
 }
 
+// A Size with bit 31 set is negative as read: every route fails it as out of memory before a
+// byte is read, scrambled or not, and the other entries stay readable.
 TEST_F(DatPackTest, SizeOfTwoGiBOrMoreIsOutOfMemoryAndTheArchiveStaysOpen) {
-  ASSERT_TRUE(
-      dat::OpenArchive(Put(HandMade("x", {dat::EncodeRecord("a", int64_t{0xFFFFFFFF}, 15, 1),
-                                          dat::EncodeRecord("b", 1, 15, 0)}))));
-  EXPECT_EQ(dat::EntryAt(0).Size, -1);
-  ExpectThrowsWithMessage<rtl::EOutOfMemory>([&] { Extract(0); }, rtl::kOutOfMemory);
-  EXPECT_THROW(Stream(0), rtl::EOutOfMemory);
-  EXPECT_EQ(Extract(1), "x");
+  for (const int64_t size :
+       {int64_t{0x80000000}, int64_t{0x80000001}, int64_t{0xFFFFFFFE}, int64_t{0xFFFFFFFF}}) {
+    for (const uint8_t flag : {uint8_t{0}, dat::kScrambledFlag}) {
+      SCOPED_TRACE(testing::Message() << "size 0x" << std::hex << size << " flag " << int{flag});
+      ASSERT_TRUE(dat::OpenArchive(Put(HandMade(
+          "x", {dat::EncodeRecord("a", size, 15, flag), dat::EncodeRecord("b", 1, 15, 0)}))));
+      EXPECT_EQ(dat::EntryAt(0).Size, static_cast<int32_t>(static_cast<uint32_t>(size)));
+      EXPECT_LT(dat::EntryAt(0).Size, 0);
+      ExpectThrowsWithMessage<rtl::EOutOfMemory>([&] { Extract(0); }, rtl::kOutOfMemory);
+      EXPECT_THROW(Stream(0), rtl::EOutOfMemory);
+      EXPECT_THROW(dat::CheckEntryRun(0), rtl::EOutOfMemory);
+      EXPECT_EQ(Extract(1), "x");
+      dat::CloseArchive();
+    }
+  }
 }
 
 TEST_F(DatPackTest, IndexOutsideTheDirectoryIsAListError) {
@@ -605,22 +599,26 @@ TEST_P(CopyEntryToTest, WritesExtractEntrysBytesInChunks) {
   EXPECT_TRUE(streamed == Extract(1));
 }
 
-// Written behind by a thread of the destination's own (two buffers in turn, neither touched
-// while its write is in flight): the same bytes, the same callbacks.
+// Written behind by a thread of the destination's own: the same bytes, the same callbacks,
+// with chunks read straight into the stream's buffers (a chunk's size) or copied into
+// smaller ones.
 TEST_P(CopyEntryToTest, WritesTheSameBytesToAStreamThatWritesBehind) {
   const StreamCase& c = GetParam();
   const std::string content = Pattern(c.size);
   ASSERT_TRUE(dat::OpenArchive(Put(dat::BuildArchive({{"e", content, c.scrambled}}))));
-  rtl::TMemoryStream target;
-  int callbacks = 0;
-  {
-    rtl::TWriteBehindStream behind(target);
-    dat::CopyEntryTo(behind, 0, [&callbacks] { ++callbacks; });
-    behind.Finish();
+  for (const int64_t bufferSize : {kChunk, int64_t{4096}}) {
+    SCOPED_TRACE(bufferSize);
+    rtl::TMemoryStream target;
+    int callbacks = 0;
+    {
+      rtl::TWriteBehindStream behind(target, bufferSize);
+      dat::CopyEntryTo(behind, 0, [&callbacks] { ++callbacks; });
+      behind.Finish();
+    }
+    EXPECT_EQ(callbacks, c.callbacks);
+    ASSERT_EQ(target.Size(), c.size);
+    EXPECT_TRUE(target.ToString() == content);
   }
-  EXPECT_EQ(callbacks, c.callbacks);
-  ASSERT_EQ(target.Size(), c.size);
-  EXPECT_TRUE(target.ToString() == content);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -656,12 +654,12 @@ TEST_F(DatPackTest, StreamingAppendsAtTheDestinationsPosition) {
 }
 
 // The copy stops on the read error while the last chunk's write may still be under way: that
-// write ends (from buffers still alive) before the error leaves the copy.
+// write still ends whole (the stream owns its buffers).
 TEST_F(DatPackTest, StreamingBehindStopsWhenACallbackClosesTheArchive) {
   const std::string content = Pattern(3 * kChunk);
   ASSERT_TRUE(dat::OpenArchive(Put(dat::BuildArchive({{"e", content, true}}))));
   rtl::TMemoryStream target;
-  rtl::TWriteBehindStream behind(target);
+  rtl::TWriteBehindStream behind(target, kChunk);
   int callbacks = 0;
   EXPECT_THROW(dat::CopyEntryTo(behind, 0,
                                 [&callbacks] {

@@ -27,7 +27,7 @@ constexpr int kUsage = 2;
 
 constexpr char kHelp[] = R"(Usage:
   mkdat pack SOURCE_DIR -o OUT.dat [--name TEXT] [--dir-install TEMPLATE] [--scramble]
-             [--exclude PATTERN]... [--follow-outside-links] [-q]
+             [--exclude PATTERN]... [--follow-outside-links] [--strict] [-q]
   mkdat list ARCHIVE
   mkdat extract ARCHIVE DIR
   mkdat verify ARCHIVE [--against DIR [--exclude PATTERN]...]
@@ -68,6 +68,7 @@ pack      Packs every file under SOURCE_DIR into the data archive OUT.dat for Se
   --scramble    store every entry scrambled
   --follow-outside-links
                 follow symbolic links that lead outside SOURCE_DIR too
+  --strict      every warning is an error, and nothing is written (for CI)
   -q, --quiet   no progress line and no summary
 list      One line per entry: index, size, scrambled or plain, name.
 extract   Writes the entries beneath DIR with the installer's safety rules: unsafe names
@@ -136,6 +137,8 @@ int Pack(Arguments& a, std::ostream& out, std::ostream& err) {
       request.scramble = true;
     } else if (arg == "--follow-outside-links") {
       request.followOutsideLinks = true;
+    } else if (arg == "--strict") {
+      request.strict = true;
     } else if (arg == "-q" || arg == "--quiet") {
       quiet = true;
     } else if (!arg.empty() && arg[0] == '-') {

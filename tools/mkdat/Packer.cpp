@@ -16,6 +16,9 @@ namespace mkdat {
 
 namespace {
 
+// How --strict reports a warning among the errors.
+constexpr char kStrictWarningPrefix[] = "warning made an error by --strict: ";
+
 // An options file is a few lines; anything larger is a mistake, not a resource.
 constexpr int64_t kMaxOptionsFileSize = 1 << 20;
 
@@ -172,6 +175,10 @@ PackResult PackDirectory(const PackRequest& request, std::vector<std::string>& w
     errors.insert(errors.end(), found.errors.begin(), found.errors.end());
   }
   CheckTotalSize(tree, options ? static_cast<int64_t>(options->size()) : 0, errors);
+  if (request.strict) {
+    for (const std::string& warning : warnings) errors.push_back(kStrictWarningPrefix + warning);
+    warnings.clear();
+  }
   if (!errors.empty()) throw PackError(errors);
 
   PackProgress state;

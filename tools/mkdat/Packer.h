@@ -22,6 +22,7 @@ struct PackRequest {
   bool scramble = false;
   bool followOutsideLinks = false;    // also links that lead outside sourceDir
   std::vector<std::string> excludes;  // --exclude patterns, native text
+  bool strict = false;                // every warning is an error: nothing is written
 };
 
 struct PackProgress {
@@ -48,7 +49,8 @@ class PackError : public rtl::Exception {
 };
 
 // Throws PackError. Warnings (empty folders, no options resource) are appended to warnings
-// whether or not the pack succeeds.
+// whether or not the pack succeeds; with request.strict they are errors instead, each
+// marked as a warning made an error.
 PackResult PackDirectory(const PackRequest& request, std::vector<std::string>& warnings,
                          const ProgressFn& progress = {});
 

@@ -9,9 +9,9 @@
 
 #include "rtl/Errors.h"
 #include "rtl/FileRoutines.h"
+#include "rtl/WinHandle.h"
 #include "tools/mkdat/Platform.h"
 #include "util/HeldFolder_win.h"
-#include "util/ScopedHandle_win.h"
 #include "util/SystemPaths_win.h"
 #include "util/uUtils.h"
 
@@ -71,7 +71,7 @@ NodeInfo Inspect(const std::string& path, bool followLinks) {
   }
   // A folder, or what a link leads to: the target's own attributes, and for folders the
   // volume and file index that tell a folder reached twice (a link into its ancestors).
-  const uUtils::TKernelHandle target(OpenForQuery(path));
+  const rtl::TWinHandle target(OpenForQuery(path));
   BY_HANDLE_FILE_INFORMATION about{};
   if (!target || !::GetFileInformationByHandle(target.Get(), &about)) return info;
   info.kind =
@@ -84,7 +84,7 @@ NodeInfo Inspect(const std::string& path, bool followLinks) {
 
 std::vector<std::string> ListFolder(const std::string& path) {
   WIN32_FIND_DATAA data{};
-  const uUtils::TFindHandle find(::FindFirstFileA(JoinPath(path, "*").c_str(), &data));
+  const rtl::TFindHandle find(::FindFirstFileA(JoinPath(path, "*").c_str(), &data));
   if (!find) throw rtl::Exception("cannot read the folder " + path + ": " + SystemReason());
   std::vector<std::string> names;
   do {
@@ -95,7 +95,7 @@ std::vector<std::string> ListFolder(const std::string& path) {
 }
 
 std::string CanonicalPath(const std::string& path) {
-  const uUtils::TKernelHandle target(OpenForQuery(path));
+  const rtl::TWinHandle target(OpenForQuery(path));
   if (!target) return "";
   char buffer[MAX_PATH * 4];
   const DWORD n =

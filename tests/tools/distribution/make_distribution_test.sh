@@ -19,12 +19,14 @@ help)
   status=0
   "$REPO/tools/make-distribution.sh" --help >"$scratch/help" 2>&1 || status=$?
   expect_status 0 "--help"
-  for option in --name --dir-install --dat-name --scramble --version --sign-pkcs12 \
-                --sign-password-file --sign-timestamp --build-dir --jobs --help; do
+  for option in --name --dir-install --dat-name --scramble --exclude --follow-outside-links \
+                --strict --version --company --copyright --icon --sign-pkcs12 \
+                --sign-password-file --sign-timestamp --json --build-dir --jobs --help; do
     grep -qE -- "^ +(-h, )?$option( |$)" "$scratch/help" || fail "--help does not describe $option"
   done
   for args in "--bogus" "$product" "$product out --version 1.2" "$product out --name" \
-              "$product out --sign-password x"; do
+              "$product out --sign-password x" "$product out --version w1.2.3" \
+              "$product out --exclude" "$product out --icon"; do
     status=0
     # shellcheck disable=SC2086  # the cases are word lists
     "$REPO/tools/make-distribution.sh" $args >/dev/null 2>"$scratch/err" || status=$?

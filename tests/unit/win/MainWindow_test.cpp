@@ -5,9 +5,9 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -245,20 +245,95 @@ TEST_F(InstallRunTest, WritesEveryEntrySkipsUnsafeNamesAndCloses) {
   EXPECT_EQ(dat::DatPack.Count, 0);
 }
 
-TEST_F(InstallRunTest, CloseRequestDuringTheRunTakesEffectAfterIt) {
-  WriteData({Options("name=x\r\n"), {"a.txt", "a", false}, {"b.txt", "b", false}});
-  std::unique_ptr<TfrmMain> window = OpenWindow(target.Path());
-  TfrmMain& form = *window;
-  // Waiting in the queue, it is handled by the first message processing inside the run.
-  PostMessageA(form.Handle(), WM_CLOSE, 0, 0);
-  Click(form, form.butInstall);
+// Each position the bar was set to, as this thread's message hook sees it once the control has
+// handled it: the bar observed from outside, as the test driver observes the installer's.
+class BarWatch {
+ public:
+  using Seen = std::function<void(int position)>;
+  BarWatch(HWND bar, Seen seen) : bar_(bar), seen_(std::move(seen)) {
+    current_ = this;
+    hook_ = SetWindowsHookExA(WH_CALLWNDPROCRET, &Hook, nullptr, GetCurrentThreadId());
+    EXPECT_NE(hook_, nullptr);
+  }
+  ~BarWatch() {
+    if (hook_) UnhookWindowsHookEx(hook_);
+    current_ = nullptr;
+  }
+  BarWatch(const BarWatch&) = delete;
+  BarWatch& operator=(const BarWatch&) = delete;
 
-  EXPECT_TRUE(reports.errors.empty());
-  EXPECT_EQ(testing_support::ReadBytes(target.File("a.txt")), "a");
-  EXPECT_EQ(testing_support::ReadBytes(target.File("b.txt")), "b");
-  EXPECT_EQ(form.Progress.Position(), 0) << "the run went on to its end";
+  std::vector<int> positions;
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && current_ && call->hwnd == current_->bar_ &&
+        call->message == PBM_SETPOS) {
+      const auto position = static_cast<int>(SendMessageA(current_->bar_, PBM_GETPOS, 0, 0));
+      current_->positions.push_back(position);
+      current_->seen_(position);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  static inline BarWatch* current_ = nullptr;
+  HWND bar_;
+  Seen seen_;
+  HHOOK hook_ = nullptr;
+};
+
+std::vector<dat::MemoryEntry> SmallFiles(int files) {
+  std::vector<dat::MemoryEntry> entries{{"options.setup.txt", "name=x\r\n", false}};
+  for (int i = 0; i < files; ++i)
+    entries.push_back({"f" + std::to_string(i) + ".txt", std::string(1 + i, 'a'), i % 2 == 1});
+  return entries;
+}
+
+// The bar is set after each file, to its number, and back to 0 at the end.
+TEST_F(InstallRunTest, TheBarIsSetAfterEachFile) {
+  const std::vector<dat::MemoryEntry> entries = SmallFiles(4);
+  WriteData(entries);
+  std::unique_ptr<TfrmMain> window = OpenWindow(target.Path());
+  const auto count = static_cast<int>(entries.size());
+  BarWatch watch(window->Progress.Handle(), [&](int position) {
+    if (position == 0) return;
+    SCOPED_TRACE(position);
+    EXPECT_TRUE(rtl::FileExists(target.File(entries[static_cast<size_t>(position) - 1].name)));
+    if (position < count) {
+      EXPECT_FALSE(rtl::FileExists(target.File(entries[static_cast<size_t>(position)].name)));
+    }
+  });
+  Click(*window, window->butInstall);
+
+  EXPECT_TRUE(reports.errors.empty()) << reports.errors[0];
+  EXPECT_EQ(watch.positions, (std::vector<int>{1, 2, 3, 4, 5, 0}));
+  EXPECT_TRUE(GetWindowLongA(window->Progress.Handle(), GWL_STYLE) & WS_VISIBLE)
+      << "its redraw is back on";
+}
+
+// A close request noted while a run of small files goes on (between two of them) does not
+// stop it: every file is written and the bar still goes through to its end, then the loop ends.
+TEST_F(InstallRunTest, CloseRequestDuringARunOfSmallFilesTakesEffectAfterIt) {
+  const std::vector<dat::MemoryEntry> entries = SmallFiles(6);
+  WriteData(entries);
+  std::unique_ptr<TfrmMain> window = OpenWindow(target.Path());
+  bool notedBeforeTheSecondFile = false;
+  BarWatch watch(window->Progress.Handle(), [&](int position) {
+    if (position == 1) {
+      PostMessageA(window->Handle(), WM_CLOSE, 0, 0);
+      Sleep(150);  // the run processes its messages again before the next file
+    }
+    if (position == 2) notedBeforeTheSecondFile = forms::Application.Terminated();
+  });
+  Click(*window, window->butInstall);
+
+  EXPECT_TRUE(notedBeforeTheSecondFile) << "the request was not noted during the run";
+  EXPECT_TRUE(reports.errors.empty()) << reports.errors[0];
+  for (const dat::MemoryEntry& e : entries)
+    EXPECT_EQ(testing_support::ReadBytes(target.File(e.name)), e.bytes) << e.name;
+  EXPECT_EQ(watch.positions, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 0}));
   EXPECT_TRUE(forms::Application.Terminated());
-  EXPECT_TRUE(IsWindow(form.Handle()));
+  EXPECT_TRUE(IsWindow(window->Handle()));
 }
 
 TEST_F(InstallRunTest, EmptyFolderTextIsReportedAndTheWindowStaysIdle) {
@@ -405,6 +480,8 @@ TEST_F(InstallRunTest, EntryReachingPastTheEndOfTheFileStopsTheRunBeforeItsFile)
     EXPECT_FALSE(rtl::FileExists(target.File("tail.bin")));
     EXPECT_FALSE(rtl::FileExists(target.File("after.txt")));
     EXPECT_EQ(window->Progress.Position(), 1);
+    EXPECT_TRUE(GetWindowLongA(window->Progress.Handle(), GWL_STYLE) & WS_VISIBLE)
+        << "its redraw is back on";
     forms::Application.SetMainForm(nullptr);
     window.reset();
     dat::CloseArchive();  // the stopped run leaves it open
@@ -426,28 +503,4 @@ TEST_F(InstallRunTest, CloseRequestDuringALongEntryStillCompletesTheRun) {
   EXPECT_TRUE(testing_support::ReadBytes(target.File("long.bin")) == payload);
   EXPECT_EQ(window->Progress.Position(), 0) << "the run went on to its end";
   EXPECT_TRUE(forms::Application.Terminated());
-}
-
-// While its display is deferred the bar answers every position it was given (clamped to its
-// range, as the control does) and shows the last one when the deferral ends, also on an error.
-TEST_F(InstallRunTest, DeferredProgressKeepsEveryPositionAndShowsTheLastAtTheEnd) {
-  WriteData({Options("name=x\r\n")});
-  std::unique_ptr<TfrmMain> window = OpenWindow(target.Path());
-  forms::TProgressBar& bar = window->Progress;
-  bar.SetRange(0, 10);
-  EXPECT_THROW(
-      {
-        forms::TDeferredProgress deferred(bar);
-        bar.SetPosition(3);
-        EXPECT_EQ(bar.Position(), 3);
-        bar.SetPosition(25);
-        EXPECT_EQ(bar.Position(), 10);
-        bar.SetPosition(7);
-        throw std::runtime_error("leaves the scope");
-      },
-      std::runtime_error);
-  EXPECT_EQ(bar.Position(), 7);
-  EXPECT_EQ(GetWindowLongPtrA(bar.Handle(), GWLP_USERDATA), 0) << "the system's procedure is back";
-  bar.SetPosition(2);
-  EXPECT_EQ(bar.Position(), 2);
 }

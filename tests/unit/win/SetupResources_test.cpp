@@ -1,10 +1,13 @@
-// Setup.exe's resources as Windows reads them: the manifest's execution level and the
-// version information (GetFileVersionInfo). By default the build's own Setup.exe with the
-// build's settings; the distributor's command tests give another file and its expected name
-// and version through SETUP_RESOURCES_EXE, SETUP_RESOURCES_NAME, SETUP_RESOURCES_VERSION.
+// Setup.exe's resources as Windows reads them: the manifest's execution level, the version
+// information (GetFileVersionInfo) and the icons. By default the build's own Setup.exe with
+// the build's settings; the distributor's command tests give another file and what they
+// expect of it through SETUP_RESOURCES_EXE, SETUP_RESOURCES_NAME, SETUP_RESOURCES_VERSION,
+// SETUP_RESOURCES_COMPANY, SETUP_RESOURCES_COPYRIGHT and SETUP_RESOURCES_ICON (the .ico file
+// given as the program file's icon).
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -50,6 +53,9 @@ std::wstring WinePath(std::wstring path) {
 const std::wstring kExe = WinePath(Setting(L"SETUP_RESOURCES_EXE", FromUtf8(SETUP_EXE)));
 const std::wstring kName = Setting(L"SETUP_RESOURCES_NAME", FromUtf8(SETUP_DISPLAY_NAME));
 const std::wstring kVersion = Setting(L"SETUP_RESOURCES_VERSION", FromUtf8(SETUP_VERSION));
+const std::wstring kCompany = Setting(L"SETUP_RESOURCES_COMPANY", FromUtf8(SETUP_COMPANY));
+const std::wstring kCopyright = Setting(L"SETUP_RESOURCES_COPYRIGHT", FromUtf8(SETUP_COPYRIGHT));
+const std::wstring kIcon = WinePath(Setting(L"SETUP_RESOURCES_ICON", L""));
 
 // Setup.exe loaded as data: its resources without running any of its code.
 class ResourceModule {
@@ -138,6 +144,10 @@ TEST(SetupResourcesTest, VersionInformationNamesTheProductAndItsVersionInUnicode
   EXPECT_EQ(ToUtf8(info.String(L"ProductVersion")), ToUtf8(kVersion));
   EXPECT_EQ(ToUtf8(info.String(L"FileVersion")), ToUtf8(kVersion));
   EXPECT_EQ(ToUtf8(info.String(L"OriginalFilename")), "Setup.exe");
+  // Company and copyright only when the distribution gave them.
+  EXPECT_EQ(ToUtf8(info.String(L"CompanyName")), kCompany.empty() ? "<missing>" : ToUtf8(kCompany));
+  EXPECT_EQ(ToUtf8(info.String(L"LegalCopyright")),
+            kCopyright.empty() ? "<missing>" : ToUtf8(kCopyright));
 
   // The binary fields hold the same version, a missing fourth part as 0.
   const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(info.Query(L"\\", &length));
@@ -150,6 +160,78 @@ TEST(SetupResourcesTest, VersionInformationNamesTheProductAndItsVersionInUnicode
   EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
   EXPECT_EQ(fixed->dwProductVersionLS, fixed->dwFileVersionLS);
   EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+}
+
+// The names of the icon groups in the order of the resource directory: the first is the one
+// Explorer shows for the program file.
+BOOL CALLBACK AddName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR list) {
+  reinterpret_cast<std::vector<std::wstring>*>(list)->push_back(
+      IS_INTRESOURCE(name) ? L"#" + std::to_wstring(reinterpret_cast<ULONG_PTR>(name))
+                           : std::wstring(name));
+  return TRUE;
+}
+std::vector<std::wstring> IconGroups(HMODULE module) {
+  std::vector<std::wstring> names;
+  EnumResourceNamesW(module, MAKEINTRESOURCEW(14), AddName, reinterpret_cast<LONG_PTR>(&names));
+  return names;
+}
+
+// The whole of a file, empty when it cannot be read.
+std::string FileBytes(const std::wstring& path) {
+  std::string bytes;
+  if (FILE* f = _wfopen(path.c_str(), L"rb")) {
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+    fclose(f);
+  }
+  return bytes;
+}
+
+std::string ResourceBytes(HMODULE module, LPCWSTR name, LPCWSTR type) {
+  HRSRC found = FindResourceW(module, name, type);
+  if (!found) return {};
+  HGLOBAL loaded = LoadResource(module, found);
+  return std::string(static_cast<const char*>(LockResource(loaded)), SizeofResource(module, found));
+}
+
+uint32_t Le(const std::string& bytes, size_t at, int size) {
+  uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i)
+    value = (value << 8) | static_cast<uint8_t>(bytes.at(at + static_cast<size_t>(i)));
+  return value;
+}
+
+// Each image of the icon group is the .ico file's own.
+void ExpectGroupHoldsIcon(HMODULE module, const wchar_t* name, const std::wstring& path) {
+  const std::string ico = FileBytes(path);
+  ASSERT_GE(ico.size(), 22u) << "cannot read " << ToUtf8(path);
+  const std::string group = ResourceBytes(module, name, MAKEINTRESOURCEW(14));
+  ASSERT_GE(group.size(), 6u) << ToUtf8(name);
+  const uint32_t count = Le(ico, 4, 2);
+  ASSERT_EQ(Le(group, 4, 2), count) << ToUtf8(name);
+  for (uint32_t i = 0; i < count; ++i) {
+    // .ico entries are 16 bytes (size, offset); group entries 14 (size, resource id).
+    const size_t file = 6 + 16 * i, res = 6 + 14 * i;
+    const std::string image = ico.substr(Le(ico, file + 12, 4), Le(ico, file + 8, 4));
+    const std::string stored =
+        ResourceBytes(module, MAKEINTRESOURCEW(Le(group, res + 12, 2)), MAKEINTRESOURCEW(3));
+    EXPECT_EQ(stored == image, true) << "image " << i << " of " << ToUtf8(name);
+  }
+}
+
+// The distributor's icon is the first group, the one Explorer shows; the window's own
+// MAINICON stays as it is. Without one, MAINICON is the only group.
+TEST(SetupResourcesTest, TheProgramFileShowsTheDistributorsIconAndTheWindowKeepsItsOwn) {
+  ResourceModule exe;
+  ASSERT_NE(exe.Get(), nullptr) << "cannot load " << ToUtf8(kExe);
+  const std::vector<std::wstring> groups = IconGroups(exe.Get());
+  ExpectGroupHoldsIcon(exe.Get(), L"MAINICON", WinePath(FromUtf8(MAIN_ICON)));
+  if (kIcon.empty()) {
+    EXPECT_EQ(groups, std::vector<std::wstring>{L"MAINICON"});
+  } else {
+    EXPECT_EQ(groups, (std::vector<std::wstring>{L"APPICON", L"MAINICON"}));
+    ExpectGroupHoldsIcon(exe.Get(), L"APPICON", kIcon);
+  }
 }
 
 }  // namespace
