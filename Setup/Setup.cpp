@@ -6,6 +6,7 @@
 
 #include "forms/Application.h"
 #include "installer/uMain.h"
+#include "rtl/ProcAddress_win.h"
 #include "util/OleSession_win.h"
 
 namespace {
@@ -15,11 +16,9 @@ namespace {
 // it is looked up at run time.
 void RestrictLibrarySearch() {
   using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
-  if (HMODULE kernel = GetModuleHandleA("kernel32.dll")) {
-    auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesFn>(
-        reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
-    if (setDefault) setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32);
-  }
+  if (auto setDefault =
+          rtl::ProcAddress<SetDefaultDllDirectoriesFn>("kernel32.dll", "SetDefaultDllDirectories"))
+    setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32);
   SetDllDirectoryA("");
 }
 

@@ -73,6 +73,23 @@ void DirectoryReader::Refill() {
   next_ = 0;
 }
 
+DirectoryWalker::DirectoryWalker(rtl::TStream& stream, int64_t start, int64_t end,
+                                 ChunkSink observe)
+    : reader_(stream, start, end, std::move(observe)) {}
+
+bool DirectoryWalker::Next(DirectoryRecord& record) {
+  record = DirectoryRecord{};
+  record.at = reader_.Position();
+  reader_.ReadExact(&record.nameLength, 1);
+  if (reader_.Left() < record.nameLength + kRecordFieldsSize) return false;
+  reader_.ReadExact(name_, record.nameLength);
+  record.name = std::string_view(name_, record.nameLength);
+  uint8_t fields[kRecordFieldsSize];
+  reader_.ReadExact(fields, sizeof fields);
+  record.fields = DecodeRecordFields(fields);
+  return true;
+}
+
 std::vector<uint8_t> AllocateBuffer(int64_t n) {
   try {
     return std::vector<uint8_t>(static_cast<size_t>(n));

@@ -1,7 +1,8 @@
 // The one codec of the data archive's layout (archive/DatFormat.h): the little-endian fields,
 // the header and the directory record decoded and encoded, scrambling, the buffered reading
 // of a directory and the chunked copy of an entry's run. The reader, the writer, mkdat and
-// the benchmark all go through it, so that the layout is spelled out once.
+// the benchmark all go through it (its directory walker included), so that the layout is
+// spelled out once.
 //
 // The byte-level parts are inline and need no library; the stream-level parts (below them)
 // live in DatCodec.cpp.
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/DatFormat.h"
@@ -128,6 +130,35 @@ class DirectoryReader {
   std::vector<uint8_t> buffer_;
   size_t next_ = 0;
   ChunkSink observe_;
+};
+
+// One directory record as the walk reads it.
+struct DirectoryRecord {
+  int64_t at = 0;          // where the record starts in the file
+  uint8_t nameLength = 0;  // its first byte
+  std::string_view name;   // the name's bytes: valid until the walk reads the next record
+  RecordFields fields;
+};
+
+// The one walk over a directory's records, front to back, for every reader of the format (the
+// installer's reader, mkdat's inspector, the benchmark's yardstick): each Next reads one whole
+// record through a DirectoryReader.
+class DirectoryWalker {
+ public:
+  // observe: as for DirectoryReader.
+  DirectoryWalker(rtl::TStream& stream, int64_t start, int64_t end, ChunkSink observe = {});
+
+  bool AtEnd() const { return reader_.Left() <= 0; }
+  int64_t End() const { return reader_.Position() + reader_.Left(); }
+
+  // Reads the record that starts here into record. False when the directory ends inside it:
+  // record then holds only where it starts and its name's length, and nothing more is read.
+  // A file that no longer has the bytes its size promised is the stream's read error.
+  bool Next(DirectoryRecord& record);
+
+ private:
+  DirectoryReader reader_;
+  char name_[kMaxNameLength];
 };
 
 // A buffer of n zero bytes; a size the memory cannot hold is the platform's out-of-memory error.

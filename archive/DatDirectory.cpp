@@ -1,47 +1,25 @@
 // Reading the directory records of an archive into a TEntryList.
 #include "archive/DatDirectory.h"
 
+#include <algorithm>
+
 #include "archive/DatCodec.h"
 #include "rtl/Errors.h"
 
 namespace dat {
 
-namespace {
-
-using dat::DirectoryReader;
-
-// Reads one record, its name into the place that placeName gives for the name's length;
-// true when it ended the directory.
-template <typename PlaceName>
-bool ReadEntry(DirectoryReader& reader, TData& entry, PlaceName placeName) {
-  reader.ReadExact(&entry.NameLen, 1);
-  char* name = placeName(entry.NameLen);
-  reader.ReadExact(name, entry.NameLen);
-  entry.Name = std::string_view(name, entry.NameLen);
-  uint8_t bytes[dat::kRecordFieldsSize];
-  reader.ReadExact(bytes, sizeof bytes);
-  const dat::RecordFields fields = dat::DecodeRecordFields(bytes);
-  entry.Size = static_cast<int32_t>(fields.size);
-  entry.Offset = static_cast<int32_t>(fields.offset);
-  entry.Scrambled = fields.flag;
-  return reader.Left() <= 0;
-}
-
-}  // namespace
-
 void TEntryList::Read(rtl::TStream& stream, int64_t start, int64_t fileSize,
                       const std::function<void(const uint8_t*, size_t)>& observe) {
+  DirectoryRecord record;
   size_t count = 0;
   size_t nameBytes = 0;
   {
-    DirectoryReader reader(stream, start, fileSize);
+    DirectoryWalker walker(stream, start, fileSize);
     do {
-      uint8_t nameLen = 0;
-      reader.ReadExact(&nameLen, 1);
-      reader.ReadExact(nullptr, nameLen + dat::kRecordFieldsSize);
+      if (!walker.Next(record)) rtl::ThrowReadError();  // the file ends inside a record
       ++count;
-      nameBytes += nameLen;
-    } while (reader.Left() > 0);
+      nameBytes += record.nameLength;
+    } while (!walker.AtEnd());
   }
   records_.clear();
   records_.reserve(count);
@@ -49,19 +27,22 @@ void TEntryList::Read(rtl::TStream& stream, int64_t start, int64_t fileSize,
 
   // The file may be written by others meanwhile: what no longer fits the storage counted
   // is a directory that changed while it was read, a failed read.
-  DirectoryReader reader(stream, start, fileSize, observe);
+  DirectoryWalker walker(stream, start, fileSize, observe);
   size_t used = 0;
-  bool atEnd = false;
   do {
+    if (!walker.Next(record) || records_.size() == count || nameBytes - used < record.nameLength)
+      rtl::ThrowReadError();
+    char* name = names_.data() + used;
+    std::copy(record.name.begin(), record.name.end(), name);
+    used += record.nameLength;
     TData entry;
-    atEnd = ReadEntry(reader, entry, [&](uint8_t nameLen) {
-      if (records_.size() == count || nameBytes - used < nameLen) rtl::ThrowReadError();
-      char* name = names_.data() + used;
-      used += nameLen;
-      return name;
-    });
+    entry.NameLen = record.nameLength;
+    entry.Name = std::string_view(name, record.nameLength);
+    entry.Size = static_cast<int32_t>(record.fields.size);
+    entry.Offset = static_cast<int32_t>(record.fields.offset);
+    entry.Scrambled = record.fields.flag;
     records_.push_back(entry);
-  } while (!atEnd);
+  } while (!walker.AtEnd());
 }
 
 }  // namespace dat

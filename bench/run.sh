@@ -76,8 +76,8 @@ fi
 
 log() { printf '[bench %s] %s\n' "$(date +%H:%M:%S)" "$*" >&2; }
 fail() { log "FAILED: $*"; exit 1; }
-# The Windows path of a Linux path: Wine's drive Z: is the Linux root.
-winpath() { local p="Z:$1"; printf '%s' "${p//\//\\}"; }
+# win_path: the Windows path of a Linux path.
+source "$root/scripts/wine-path.sh"
 # The value of key in key=value lines.
 value_of() { sed -n "s/^$1=//p" <<<"$2" | tr -d '\r'; }
 record() { printf '%s\t%s\n' "$1" "$2" >>"$results"; }
@@ -184,10 +184,10 @@ fi
 
 # --- measurements -----------------------------------------------------------------------
 install_once() {  # payload, output folder: prints the measurement's lines
-  "$wine_run" "$measure_exe" install "$(winpath "$scratch/payload/$1/Setup.exe")" --folder "$(winpath "$2")"
+  "$wine_run" "$measure_exe" install "$(win_path "$scratch/payload/$1/Setup.exe")" --folder "$(win_path "$2")"
 }
 copy_once() {  # payload, output folder
-  "$wine_run" "$measure_exe" run "$(winpath "$baseline_exe")" "$(winpath "$scratch/payload/$1/bench.dat")" "$(winpath "$2")"
+  "$wine_run" "$measure_exe" run "$(win_path "$baseline_exe")" "$(win_path "$scratch/payload/$1/bench.dat")" "$(win_path "$2")"
 }
 # The tree written must be the source's (with the options resource beside it).
 verify() {  # payload, output folder, who wrote it
@@ -219,7 +219,7 @@ run_baseline() {  # payload, output folder
 }
 run_startup() {  # payload, metric
   local text
-  text=$("$wine_run" "$measure_exe" startup "$(winpath "$scratch/payload/$1/Setup.exe")") ||
+  text=$("$wine_run" "$measure_exe" startup "$(win_path "$scratch/payload/$1/Setup.exe")") ||
     fail "start-up on $1: $text"
   record "$2" "$(value_of startup_seconds "$text")"
   record "$2_peak_mib" "$(awk -v b="$(value_of peak_working_set_bytes "$text")" 'BEGIN { printf "%.1f", b / 1048576 }')"
@@ -320,7 +320,7 @@ for round in $(seq "$rounds"); do
   # Start-up is short and swings with the machine's load, so each round takes several pairs,
   # after an unmeasured start of each.
   for payload in many one; do
-    "$wine_run" "$measure_exe" startup "$(winpath "$scratch/payload/$payload/Setup.exe")" >/dev/null ||
+    "$wine_run" "$measure_exe" startup "$(win_path "$scratch/payload/$payload/Setup.exe")" >/dev/null ||
       fail "warm-up start-up on $payload"
   done
   for _ in $(seq "$startup_pairs"); do

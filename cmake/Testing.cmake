@@ -19,7 +19,20 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
   set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_BINARY_DIR}/wine-run.sh")
   # What a build step that runs one of our programs through the emulator depends on.
   set(EMULATOR_DEPENDS desktop_keeper)
+  # The Windows tests run in the build's Wine sessions, which a CTest fixture owns
+  # (tests/harness): its set-up makes the prefix template before the first of them, its
+  # clean-up ends the sessions after the last.
+  set(WINE_TEST_PROPERTIES FIXTURES_REQUIRED wine_sessions)
 endif()
+
+# Gives every test that add_test has added so far in the calling directory the Wine sessions'
+# fixture (GoogleTest's discovered tests get it through their PROPERTIES).
+function(require_wine_sessions)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  if(WINE_TEST_PROPERTIES AND tests)
+    set_tests_properties(${tests} PROPERTIES ${WINE_TEST_PROPERTIES})
+  endif()
+endfunction()
 
 if(NOT TARGET GTest::gtest_main)
   set(GTEST_SRC /usr/src/googletest CACHE PATH "GoogleTest sources")
@@ -46,7 +59,7 @@ function(add_unit_test name)
     set_target_properties(${name} PROPERTIES LINK_FLAGS "-mconsole")
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES DISCOVERY_TIMEOUT 120
-                       TEST_PREFIX "${TEST_PLATFORM}." PROPERTIES TIMEOUT 300)
+                       TEST_PREFIX "${TEST_PLATFORM}." PROPERTIES TIMEOUT 300 ${WINE_TEST_PROPERTIES})
 endfunction()
 
 if(WIN32)

@@ -48,10 +48,10 @@ TForm::TForm(const TFormDesign& design)
   const int dpi = ScreenDpi();
   ownFont_ = MakeFont(MulDiv(kDesignFontHeight, dpi, kDesignDpi), FW_NORMAL);
   ownBoldFont_ = MakeFont(MulDiv(kDesignFontHeight, dpi, kDesignDpi), FW_BOLD);
-  SetFonts(ownFont_.get(), ownBoldFont_.get());
+  SetFonts(ownFont_.Get(), ownBoldFont_.Get());
   TScale scale;
   if (dpi != kDesignDpi) {
-    int height = TextHeight(ownFont_.get());
+    int height = TextHeight(ownFont_.Get());
     if (height > 0) scale = {height, kDesignTextHeight};
   }
   SetScale(scale);

@@ -3,16 +3,13 @@
 
 #include <windows.h>
 
-#include <memory>
-#include <type_traits>
+#include "rtl/WinHandle.h"
 
 namespace forms {
 
-struct GdiObjectDeleter {
-  void operator()(HGDIOBJ object) const { DeleteObject(object); }
-};
+// Fonts, brushes, bitmaps: the run-time layer's handle owner, released by DeleteObject.
 template <class Handle>
-using TGdiHandle = std::unique_ptr<std::remove_pointer_t<Handle>, GdiObjectDeleter>;
+using TGdiHandle = rtl::TScopedHandle<Handle, DeleteObject>;
 using TFontHandle = TGdiHandle<HFONT>;
 using TBrushHandle = TGdiHandle<HBRUSH>;
 using TBitmapHandle = TGdiHandle<HBITMAP>;

@@ -20,11 +20,11 @@ void TImage::Paint(HDC dc) {
   RECT client{};
   GetClientRect(Handle(), &client);
   TBrushHandle background(CreateSolidBrush(Parent()->Color()));
-  FillRect(dc, &client, background.get());
+  FillRect(dc, &client, background.Get());
   if (!bitmap_) return;
   BITMAP info{};
-  GetObjectA(bitmap_.get(), sizeof info, &info);
-  TBitmapDC source(dc, bitmap_.get());
+  GetObjectA(bitmap_.Get(), sizeof info, &info);
+  TBitmapDC source(dc, bitmap_.Get());
   BitBlt(dc, (client.right - info.bmWidth) / 2, (client.bottom - info.bmHeight) / 2, info.bmWidth,
          info.bmHeight, source.Get(), 0, 0, SRCCOPY);
 }

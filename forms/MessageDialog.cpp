@@ -47,7 +47,7 @@ HWND AddChild(HWND dialog, const char* className, const char* text, DWORD style,
 // Sizes and places everything in pixels of the message font: margins and spacing follow
 // the dialog base units of that font, the text is wrapped at half the screen's width.
 void BuildDialog(HWND dialog, DialogRequest& request) {
-  HFONT font = request.font.get();
+  HFONT font = request.font.Get();
   const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
   const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
 

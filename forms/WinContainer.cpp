@@ -138,7 +138,7 @@ LRESULT TWinContainer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       HDC dc = reinterpret_cast<HDC>(wParam);
       SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
       SetBkColor(dc, color_);
-      return reinterpret_cast<LRESULT>(brush_.get());
+      return reinterpret_cast<LRESULT>(brush_.Get());
     }
     case WM_SIZE:
       if (wParam != SIZE_MINIMIZED && anchorClient_.cx > 0) Realign();

@@ -46,7 +46,7 @@ class TWinContainer : public TControl {
   void SetFonts(HFONT font, HFONT boldFont) { font_ = font, boldFont_ = boldFont; }
   void SetScale(const TScale& scale) { scale_ = scale; }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  HBRUSH Brush() const { return brush_.get(); }
+  HBRUSH Brush() const { return brush_.Get(); }
 
  private:
   SIZE ClientSize() const;

@@ -1,4 +1,7 @@
 // The start-up sequence: find the data file, read the setup options, fill in the window.
+#include <windows.h>
+
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -8,13 +11,13 @@
 #include "archive/PayloadPin.h"
 #include "archive/Resources.h"
 #include "forms/Application.h"
-#include "installer/FolderMacros.h"
 #include "installer/PinResource.h"
 #include "installer/Texts.h"
 #include "installer/uMain.h"
 #include "rtl/Errors.h"
 #include "rtl/FileRoutines.h"
 #include "rtl/Messages.h"
+#include "util/FolderMacros.h"
 #include "util/uUtils.h"
 
 using namespace installer;
@@ -42,9 +45,13 @@ void TfrmMain::FormCreate(forms::TObject*) {
     dat::RequirePayloadDigest(pin->digest);
   } else {
     rtl::TStringList dataFiles;
-    uUtils::ListFiles(uUtils::GetExeDir(), kDataMask, dataFiles);
+    const std::string folder = uUtils::GetExeDir();
+    uUtils::ListFiles(folder, kDataMask, dataFiles);
     if (dataFiles.Count() == 0) {
-      rtl::ShowMessage(kNoDataFile);
+      // A folder the ANSI calls cannot search is said to be one, not taken for one without
+      // a data file.
+      const bool tooLong = folder.size() + std::strlen(kDataMask) >= MAX_PATH;
+      rtl::ShowMessage(tooLong ? kExeFolderTooLong : kNoDataFile);
       forms::Application.Halt(1);
     }
     FDataFile = dataFiles[0];
@@ -67,6 +74,7 @@ void TfrmMain::FormCreate(forms::TObject*) {
 }
 
 std::string TfrmMain::ExpandMacros(const std::string& pattern) const {
-  return ExpandFolderMacros(pattern, {uUtils::GetWindowsDir(), uUtils::GetTempDir(),
-                                      uUtils::GetExeDir(), uUtils::GetSystemDir(), FDisplayName});
+  return uUtils::ExpandFolderMacros(
+      pattern, {uUtils::GetWindowsDir(), uUtils::GetTempDir(), uUtils::GetExeDir(),
+                uUtils::GetSystemDir(), FDisplayName});
 }

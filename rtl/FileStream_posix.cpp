@@ -40,6 +40,11 @@ TFileStream::TFileStream(const std::string& path, FileMode mode, ShareMode /*sha
   }
 }
 
+TFileStream::TFileStream(const std::string& path, int openFile, FileMode mode)
+    : path_(path), handle_(std::make_unique<Handle>()), writing_(mode != FileMode::OpenRead) {
+  handle_->fd.Reset(openFile);
+}
+
 TFileStream::~TFileStream() = default;
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {

@@ -80,6 +80,9 @@ class TFileStream : public TStream {
   TFileStream(const std::string& path, FileMode mode, ShareMode share);
   // Windows only: takes over openFile, a HANDLE its creator opened for reading and writing.
   TFileStream(const std::string& path, void* openFile);
+  // POSIX only: takes over openFile, a descriptor its creator opened (O_CLOEXEC) as mode says;
+  // path is what its messages name.
+  TFileStream(const std::string& path, int openFile, FileMode mode);
   ~TFileStream() override;
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Write(const void* buffer, int64_t count) override;

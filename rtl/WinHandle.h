@@ -1,18 +1,21 @@
-// The owners of the kernel's handles, one template for every kind: the handle is closed once,
-// however the scope ends. A failed open (nullptr or INVALID_HANDLE_VALUE, by kind) holds none.
+// The owners of the system's handles, one template for every kind: the handle is closed once,
+// however the scope ends. A failed open (nullptr, or INVALID_HANDLE_VALUE for a kernel handle)
+// holds none.
 #pragma once
 
 #include <windows.h>
 
+#include <type_traits>
 #include <utility>
 
 namespace rtl {
 
-template <BOOL(WINAPI* Close)(HANDLE)>
+// H is the handle's type, Close the system call that releases it.
+template <typename H, auto Close>
 class TScopedHandle {
  public:
   TScopedHandle() = default;
-  explicit TScopedHandle(HANDLE h) : h_(Held(h)) {}
+  explicit TScopedHandle(H h) : h_(Held(h)) {}
   TScopedHandle(TScopedHandle&& other) noexcept : h_(other.Release()) {}
   TScopedHandle& operator=(TScopedHandle&& other) noexcept {
     if (this != &other) Reset(other.Release());
@@ -22,24 +25,29 @@ class TScopedHandle {
   TScopedHandle& operator=(const TScopedHandle&) = delete;
   ~TScopedHandle() { Reset(); }
 
-  HANDLE Get() const { return h_; }
+  H Get() const { return h_; }
   explicit operator bool() const { return h_ != nullptr; }
   // Gives the handle up to the caller (nullptr when none is held).
-  HANDLE Release() { return std::exchange(h_, nullptr); }
-  void Reset(HANDLE h = nullptr) {
+  H Release() { return std::exchange(h_, nullptr); }
+  void Reset(H h = nullptr) {
     if (h_) Close(h_);
     h_ = Held(h);
   }
 
  private:
-  static HANDLE Held(HANDLE h) { return h == INVALID_HANDLE_VALUE ? nullptr : h; }
+  static H Held(H h) {
+    if constexpr (std::is_same_v<H, HANDLE>) {
+      if (h == INVALID_HANDLE_VALUE) return nullptr;
+    }
+    return h;
+  }
 
-  HANDLE h_ = nullptr;
+  H h_ = nullptr;
 };
 
-// Files, processes, threads, events: CloseHandle.
-using TWinHandle = TScopedHandle<CloseHandle>;
+// Files, processes, threads, events, mappings: CloseHandle.
+using TWinHandle = TScopedHandle<HANDLE, CloseHandle>;
 // A search of FindFirstFileA: FindClose.
-using TFindHandle = TScopedHandle<FindClose>;
+using TFindHandle = TScopedHandle<HANDLE, FindClose>;
 
 }  // namespace rtl

@@ -22,7 +22,7 @@ say "building and packing samples/product"
 tools/make-distribution.sh samples/product "$work/dist" --name "$name" --dir-install "{pfile}{name}" \
   --build-dir "$root/build"
 cmake --build build/dist-win32 --target uidriver -j "$jobs" >/dev/null
-uidriver=$root/build/dist-win32/tools/uidriver/uidriver.exe
+uidriver=$root/build/dist-win32/tests/harness/uidriver/uidriver.exe
 setup_exe=$work/dist/Setup.exe
 
 export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

@@ -15,7 +15,7 @@ say "building Setup.exe and packing samples/product"
 tools/make-distribution.sh samples/product "$work/dist" --name "Демо-программа" --dir-install "{pfile}{name}" \
   --build-dir "$root/build" >/dev/null
 cmake --build build/dist-win32 --target uidriver progresshook -j "$(nproc)" >/dev/null
-uidriver=$root/build/dist-win32/tools/uidriver/uidriver.exe
+uidriver=$root/build/dist-win32/tests/harness/uidriver/uidriver.exe
 
 read -r DISPLAY xvfb_pid < <(bash scripts/wine-session.sh xvfb)
 export DISPLAY WINEPREFIX=$work/wineprefix

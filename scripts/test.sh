@@ -6,33 +6,17 @@
 #
 # The Windows programs run through build/win32/wine-run.sh (CTest's emulator), which makes the
 # build's Wine prefixes from one template and runs each in a session of its own: a virtual
-# display and a live desktop, started apart from every pipe. The sessions this run started are
-# ended at its end; nothing else (no other display, no other prefix's server) is touched.
-set -uo pipefail
+# display and a live desktop, started apart from every pipe. CTest owns their lifetime (a
+# fixture of tests/harness): the template is made before the first Windows test, and the
+# sessions no program runs in are ended after the last; nothing else is touched.
+# Every step runs and reports: a failed check marks the run failed (status) and the next step
+# goes on; only a build that fails ends it early.
+set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
 jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-20}
 
 if [ "$(id -u)" = 0 ]; then bash scripts/setup-machine.sh; else sudo bash scripts/setup-machine.sh; fi || exit 1
-
-# The sessions alive before this run are someone else's: left as they are.
-wine_dir=$root/build/win32/wine
-sessions_alive() {
-  local s prefixes=()
-  for s in "$wine_dir"/*.session; do prefixes+=("${s%.session}"); done
-  bash scripts/wine-session.sh alive "${prefixes[@]}"
-}
-mapfile -t before < <(sessions_alive)
-cleanup() {
-  local prefix now mine=()
-  mapfile -t now < <(sessions_alive)
-  for prefix in "${now[@]}"; do
-    [[ " ${before[*]} " == *" $prefix "* ]] || mine+=("$prefix")
-  done
-  [ ${#mine[@]} -eq 0 ] || bash scripts/wine-session.sh stop "${mine[@]}"
-}
-trap cleanup EXIT
 
 status=0
 step() { echo; echo "=== $* ($(date +%T))"; }
@@ -46,9 +30,6 @@ step "ThreadSanitizer build (the tests whose code runs threads)"
 cmake --preset tsan >/dev/null && cmake --build --preset tsan -j "$jobs" || exit 1
 step "Windows build (MinGW-w64 i686)"
 cmake --preset win32 >/dev/null && cmake --build --preset win32 -j "$jobs" || exit 1
-
-# The template prefix is made before the tests start in parallel (once per build folder).
-bash scripts/wine-session.sh make-template "$wine_dir/template" || exit 1
 
 step "native tests"
 ctest --preset native -j "$jobs" || status=1

@@ -23,7 +23,10 @@
 #       Prints those of the prefixes whose session is running, one a line.
 #   wine-session.sh stop PREFIX...
 #       Ends each prefix's programs and server, and the session's display once its runs are over.
-set -uo pipefail
+#   wine-session.sh end-idle DIR
+#       Ends the sessions of the prefixes in DIR (a build's Wine folder) that no program runs in;
+#       one in use ends itself once idle. The end of a CTest run of the build (its fixture).
+set -euo pipefail
 
 idle_seconds=600
 
@@ -37,13 +40,13 @@ die() { echo "wine-session: $*" >&2; exit 2; }
 # Wine takes absolute prefixes only.
 abs() { realpath -m -- "$1"; }
 
-# The Windows form of an absolute host path (drive Z: is the host's root).
-win_path() { local p=${1//\//\\}; echo "Z:$p"; }
+# win_path: the Windows form of an absolute host path.
+source "$(dirname "${BASH_SOURCE[0]}")/wine-path.sh"
 
 # Starts the server of $WINEPREFIX with its standard handles on the null device.
 start_server() {
-  wineserver -p </dev/null >/dev/null 2>&1
-  local rc=$?
+  local rc=0
+  wineserver -p </dev/null >/dev/null 2>&1 || rc=$?
   # 2: a server of this prefix is already running, which is what we want.
   [ $rc = 0 ] || [ $rc = 2 ] || die "wineserver -p failed for $WINEPREFIX (exit code $rc)"
 }
@@ -67,8 +70,8 @@ make_template() {
       wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1 ||
       die "setting the prefix's registry failed for $dir"
     # The registry is on disk once the server has ended.
-    wineserver -k </dev/null >/dev/null 2>&1
-    wineserver -w </dev/null >/dev/null 2>&1
+    wineserver -k </dev/null >/dev/null 2>&1 || true
+    wineserver -w </dev/null >/dev/null 2>&1 || true
     # The title bar's buttons are glyphs of the Marlett font (Debian package fonts-wine); without
     # it they show as the letters "0 1 r".
     [ ! -f /usr/share/wine/fonts/marlett.ttf ] || cp /usr/share/wine/fonts/marlett.ttf "$dir.new/drive_c/windows/Fonts/"
@@ -111,7 +114,7 @@ make_prefix() {
 session_alive() {
   local state=$1 pid
   [ -f "$state/ready" ] && [ -s "$state/display" ] && [ -s "$state/keeper.pid" ] || return 1
-  pid=$(cat "$state/keeper.pid")
+  pid=$(cat "$state/keeper.pid" 2>/dev/null) || return 1
   kill -0 "$pid" 2>/dev/null
 }
 
@@ -137,7 +140,7 @@ babysit() {
   # Nothing the caller had open (a pipe, a lock) may live on in the session.
   for fd in /proc/self/fd/*; do
     fd=${fd##*/}
-    [ "$fd" -gt 2 ] 2>/dev/null && [ "$fd" -lt 255 ] && eval "exec $fd>&-"
+    if [ "$fd" -gt 2 ] 2>/dev/null && [ "$fd" -lt 255 ]; then eval "exec $fd>&-" || true; fi
   done
   session_env
   export WINEPREFIX=$prefix
@@ -150,9 +153,10 @@ babysit() {
   wine "$keeper" "$(win_path "$state/ready")" "$(win_path "$state/lease")" "$idle_seconds" &
   local keeper_pid=$!
   echo $keeper_pid >"$state/keeper.pid"
-  wait $keeper_pid
-  (flock -x 8; rm -f "$state/ready" "$state/keeper.pid" "$state/display") 8>"$state/lock"
-  kill $xvfb 2>/dev/null
+  # However the keeper ended, the session's state goes and its display with it.
+  wait $keeper_pid || true
+  (flock -x 8; rm -f "$state/ready" "$state/keeper.pid" "$state/display") 8>"$state/lock" || true
+  kill $xvfb 2>/dev/null || true
 }
 
 start_session() {
@@ -189,14 +193,13 @@ run() {
   export WINEPREFIX=$prefix DISPLAY
   DISPLAY=$(cat "$state/display") || die "the session of $prefix has no display"
 
-  local out err rc
+  local out err rc=0
   out=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX") && err=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX") ||
     die "no temporary files"
   trap 'rm -f "$out" "$err"' EXIT
   # Shared lock for the run: the session's display stays until every run is over. flock -o keeps
   # the lock out of the program and of whatever it leaves running.
-  flock -s -o "$state/lock" wine "$@" </dev/null >"$out" 2>"$err"
-  rc=$?
+  flock -s -o "$state/lock" wine "$@" </dev/null >"$out" 2>"$err" || rc=$?
   cat "$out"
   cat "$err" >&2
   exit $rc
@@ -217,10 +220,25 @@ stop() {
     prefix=$(abs "$prefix")
     state=$prefix.session
     [ -d "$prefix" ] || continue
-    WINEPREFIX=$prefix wineserver -k </dev/null >/dev/null 2>&1
+    # No server running is fine: nothing to end.
+    WINEPREFIX=$prefix wineserver -k </dev/null >/dev/null 2>&1 || true
     # The supervisor ends the display once the keeper is gone.
     for n in $(seq 100); do [ -f "$state/keeper.pid" ] || break; sleep 0.1; done
   done
+}
+
+# A session is in use while a run holds the shared lock on its state: then the exclusive one
+# cannot be had, and the session is left to end itself once idle.
+end_idle() {
+  local dir state idle=()
+  dir=$(abs "$1")
+  for state in "$dir"/*.session; do
+    [ -d "$state" ] || continue
+    session_alive "$state" || continue
+    flock -n -x "$state/lock" true || continue
+    idle+=("${state%.session}")
+  done
+  [ ${#idle[@]} -eq 0 ] || stop "${idle[@]}"
 }
 
 cmd=${1:-}
@@ -233,6 +251,7 @@ case $cmd in
   xvfb) start_xvfb ;;
   alive) alive "$@" ;;
   stop) stop "$@" ;;
+  end-idle) end_idle "$@" ;;
   babysit) babysit "$@" ;;
-  *) die "usage: wine-session.sh make-template|make-prefix|run|server|xvfb|alive|stop ... (see the script's head)" ;;
+  *) die "usage: wine-session.sh make-template|make-prefix|run|server|xvfb|alive|stop|end-idle ... (see the script's head)" ;;
 esac

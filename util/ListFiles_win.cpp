@@ -1,7 +1,7 @@
 // ListFiles: the files of one folder that match a wildcard mask, by the kernel's file search.
 #include <windows.h>
 
-#include "util/ScopedHandle_win.h"
+#include "rtl/WinHandle.h"
 #include "util/uUtils.h"
 
 namespace uUtils {
@@ -11,7 +11,7 @@ bool ListFiles(const std::string& dir, const std::string& mask, rtl::TStringList
   const std::string folder = IncludeBackslash(dir);
 
   WIN32_FIND_DATAA found{};
-  TFindHandle search(FindFirstFileA((folder + pattern).c_str(), &found));
+  rtl::TFindHandle search(FindFirstFileA((folder + pattern).c_str(), &found));
   // Nothing matches, or the folder is missing or unreadable.
   if (!search) return false;
   do {

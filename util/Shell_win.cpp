@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "rtl/ProcAddress_win.h"
 #include "util/uUtils.h"
 
 namespace uUtils {
@@ -22,10 +23,9 @@ constexpr WORD kILFreeOrdinal = 155;
 struct ItemListRelease {
   void operator()(LPITEMIDLIST items) const {
     using ILFreeFn = void(WINAPI*)(LPITEMIDLIST);
-    HMODULE shell = GetModuleHandleA("shell32.dll");
-    FARPROC proc = shell ? GetProcAddress(shell, MAKEINTRESOURCEA(kILFreeOrdinal)) : nullptr;
-    if (proc != nullptr) {
-      reinterpret_cast<ILFreeFn>(reinterpret_cast<void*>(proc))(items);
+    if (const auto ilFree =
+            rtl::ProcAddress<ILFreeFn>("shell32.dll", MAKEINTRESOURCEA(kILFreeOrdinal))) {
+      ilFree(items);
     } else {
       CoTaskMemFree(items);
     }

@@ -3,54 +3,30 @@
 #include <stdexcept>
 
 #include "archive/DatCodec.h"
+#include "rtl/Streams.h"
 
 namespace bench {
-namespace {
 
-void ReadAt(HANDLE file, int64_t offset, void* buffer, DWORD count) {
-  LARGE_INTEGER position;
-  position.QuadPart = offset;
-  DWORD done = 0;
-  if (!SetFilePointerEx(file, position, nullptr, FILE_BEGIN) ||
-      !ReadFile(file, buffer, count, &done, nullptr) || done != count) {
-    throw std::runtime_error("cannot read the archive");
-  }
-}
-
-}  // namespace
-
-std::vector<dat::DirRecord> ReadArchiveDirectory(HANDLE file) {
-  LARGE_INTEGER fileSize;
-  if (!GetFileSizeEx(file, &fileSize)) throw std::runtime_error("cannot size the archive");
+std::vector<dat::DirRecord> ReadArchiveDirectory(const std::string& path) {
+  rtl::TFileStream file(path, rtl::FileMode::OpenRead, rtl::ShareMode::DenyNone);
+  const int64_t fileSize = file.Size();
   uint8_t header[dat::kHeaderSize];
-  ReadAt(file, 0, header, sizeof header);
-  if (!dat::HasSignature(header)) {
-    throw std::runtime_error("not an archive (signature)");
-  }
+  if (fileSize < dat::kHeaderSize) throw std::runtime_error("not an archive (too short)");
+  file.ReadBuffer(header, sizeof header);
+  if (!dat::HasSignature(header)) throw std::runtime_error("not an archive (signature)");
   // Readers use the low 32 bits of the directory offset only, taken as signed.
   const int32_t dirOffset = dat::DirectoryStart(dat::StoredDirOffset(header));
-  if (dirOffset < 0 || dirOffset >= fileSize.QuadPart) {
+  if (dirOffset < 0 || dirOffset >= fileSize) {
     throw std::runtime_error("directory offset outside the archive");
   }
-  std::vector<uint8_t> directory(static_cast<size_t>(fileSize.QuadPart - dirOffset));
-  ReadAt(file, dirOffset, directory.data(), static_cast<DWORD>(directory.size()));
 
   std::vector<dat::DirRecord> entries;
-  size_t at = 0;
-  while (at < directory.size()) {
-    const size_t nameLength = directory[at];
-    if (directory.size() - at < static_cast<size_t>(dat::kRecordFixedSize) + nameLength) {
-      throw std::runtime_error("directory record cut short");
-    }
-    const uint8_t* record = directory.data() + at + 1;
-    dat::DirRecord entry;
-    entry.name.assign(reinterpret_cast<const char*>(record), nameLength);
-    const dat::RecordFields fields = dat::DecodeRecordFields(record + nameLength);
-    entry.size = fields.size;
-    entry.offset = fields.offset;
-    entry.scrambled = dat::IsScrambled(fields.flag);
-    entries.push_back(std::move(entry));
-    at += dat::kRecordFixedSize + nameLength;
+  dat::DirectoryWalker walker(file, dirOffset, fileSize);
+  dat::DirectoryRecord record;
+  while (!walker.AtEnd()) {
+    if (!walker.Next(record)) throw std::runtime_error("directory record cut short");
+    entries.push_back(dat::DirRecord{std::string(record.name), record.fields.size,
+                                     record.fields.offset, dat::IsScrambled(record.fields.flag)});
   }
   return entries;
 }

@@ -1,16 +1,16 @@
-// Reads the directory of a data archive straight from the file, for the plain-copy
-// yardstick: no shared reader state, one read for the whole directory.
+// Reads the directory of a data archive straight from its file, for the plain-copy yardstick:
+// no shared reader state, the codec's directory walker over a file stream of its own.
 #pragma once
 
-#include <windows.h>
-
+#include <string>
 #include <vector>
 
 #include "archive/DatWriter.h"
 
 namespace bench {
 
-// The records in file order. Throws std::runtime_error on a file that is not a complete archive.
-std::vector<dat::DirRecord> ReadArchiveDirectory(HANDLE file);
+// The records in file order. Throws std::runtime_error on a file that is not a complete
+// archive, and the file stream's errors (rtl::Exception) on one that cannot be read.
+std::vector<dat::DirRecord> ReadArchiveDirectory(const std::string& path);
 
 }  // namespace bench

@@ -16,7 +16,7 @@
 #include "archive/DatCodec.h"
 #include "bench/baseline/ArchiveDirectory.h"
 #include "bench/common/Stopwatch.h"
-#include "util/ScopedHandle_win.h"
+#include "rtl/WinHandle.h"
 
 namespace {
 
@@ -54,8 +54,8 @@ class FolderMaker {
 
 void CopyEntry(HANDLE archive, const dat::DirRecord& entry, const std::string& target,
                std::vector<uint8_t>& buffer) {
-  uUtils::TKernelHandle out(CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+  rtl::TWinHandle out(CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!out) throw std::runtime_error("cannot create " + target);
   LARGE_INTEGER position;
   position.QuadPart = entry.offset;
@@ -93,11 +93,10 @@ int main(int argc, char** argv) {
     const bench::Stopwatch clock;  // the installer's timing includes making the folder too
     FolderMaker folders;
     folders.MakeParentsOf(root);
-    uUtils::TKernelHandle archive(CreateFileA(argv[1], GENERIC_READ,
-                                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    rtl::TWinHandle archive(CreateFileA(argv[1], GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!archive) throw std::runtime_error(std::string("cannot open ") + argv[1]);
-    const std::vector<dat::DirRecord> entries = bench::ReadArchiveDirectory(archive.Get());
+    const std::vector<dat::DirRecord> entries = bench::ReadArchiveDirectory(argv[1]);
     std::vector<uint8_t> buffer(kChunkSize);
     long long files = 0, bytes = 0;
     for (const dat::DirRecord& entry : entries) {

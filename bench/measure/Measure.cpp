@@ -20,12 +20,12 @@
 
 #include "bench/common/Stopwatch.h"
 #include "bench/measure/ExitWatch.h"
-#include "tools/uidriver/Actions.h"
-#include "tools/uidriver/Dialogs.h"
-#include "tools/uidriver/Handle.h"
-#include "tools/uidriver/MainWindow.h"
-#include "tools/uidriver/Process.h"
-#include "tools/uidriver/WindowQuery.h"
+#include "rtl/WinHandle.h"
+#include "tests/harness/uidriver/Actions.h"
+#include "tests/harness/uidriver/Dialogs.h"
+#include "tests/harness/uidriver/MainWindow.h"
+#include "tests/harness/uidriver/Process.h"
+#include "tests/harness/uidriver/WindowQuery.h"
 
 namespace {
 
@@ -149,8 +149,8 @@ int RunCommand(int argc, char** argv) {
                       &startup, &info)) {
     throw std::runtime_error("cannot start " + commandLine);
   }
-  const uidriver::Handle process(info.hProcess);
-  const uidriver::Handle thread(info.hThread);
+  const rtl::TWinHandle process(info.hProcess);
+  const rtl::TWinHandle thread(info.hThread);
   WaitForSingleObject(process.Get(), INFINITE);
   const double seconds = sinceStart.Seconds();
   std::fflush(stdout);

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "util/ScopedHandle_win.h"
+#include "rtl/WinHandle.h"
 
 namespace e2e {
 
@@ -64,29 +64,25 @@ bool FolderExists(const std::string& path) {
 
 namespace {
 
-void CollectFiles(const std::string& folder, const std::string& prefix,
-                  std::vector<std::string>& out) {
+void ListInto(const std::string& folder, const std::string& prefix, std::set<std::string>& out) {
   WIN32_FIND_DATAA found;
-  const uUtils::TFindHandle search(FindFirstFileA((folder + prefix + "*").c_str(), &found));
+  const rtl::TFindHandle search(FindFirstFileA((folder + prefix + "*").c_str(), &found));
   if (!search) return;
   do {
     const std::string name = found.cFileName;
     if (name == "." || name == "..") continue;
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      CollectFiles(folder, prefix + name + "\\", out);
-    } else {
-      out.push_back(prefix + name);
-    }
+    const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    out.insert(prefix + name + (isFolder ? "\\" : ""));
+    if (isFolder) ListInto(folder, prefix + name + "\\", out);
   } while (FindNextFileA(search.Get(), &found));
 }
 
 }  // namespace
 
-std::vector<std::string> ListTree(const std::string& folder) {
-  std::vector<std::string> files;
-  CollectFiles(folder.back() == '\\' ? folder : folder + "\\", "", files);
-  std::sort(files.begin(), files.end());
-  return files;
+std::set<std::string> ListTree(const std::string& folder) {
+  std::set<std::string> out;
+  ListInto(folder.back() == '\\' ? folder : folder + "\\", "", out);
+  return out;
 }
 
 void RemoveTree(const std::string& path) {
@@ -100,7 +96,7 @@ void RemoveTree(const std::string& path) {
     return;
   }
   WIN32_FIND_DATAA found;
-  const uUtils::TFindHandle search(FindFirstFileA((p + "\\*").c_str(), &found));
+  const rtl::TFindHandle search(FindFirstFileA((p + "\\*").c_str(), &found));
   if (search) {
     do {
       const std::string name = found.cFileName;

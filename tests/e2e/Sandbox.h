@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,8 @@ std::optional<std::string> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
-// The files below a folder, as paths relative to it, sorted.
-std::vector<std::string> ListTree(const std::string& folder);
+// Every file and folder below folder, as paths relative to it; folders end with a backslash.
+std::set<std::string> ListTree(const std::string& folder);
 // Removes a file or a folder with everything below it; nothing happens when it does not exist.
 void RemoveTree(const std::string& path);
 

@@ -15,12 +15,12 @@
 #include "archive/DatWriter.h"
 #include "tests/e2e/Sandbox.h"
 #include "tests/e2e/Texts.h"
-#include "tools/uidriver/Actions.h"
-#include "tools/uidriver/Dialogs.h"
-#include "tools/uidriver/MainWindow.h"
-#include "tools/uidriver/Process.h"
-#include "tools/uidriver/ProgressRecorder.h"
-#include "tools/uidriver/WindowQuery.h"
+#include "tests/harness/uidriver/Actions.h"
+#include "tests/harness/uidriver/Dialogs.h"
+#include "tests/harness/uidriver/MainWindow.h"
+#include "tests/harness/uidriver/Process.h"
+#include "tests/harness/uidriver/ProgressRecorder.h"
+#include "tests/harness/uidriver/WindowQuery.h"
 
 #ifndef E2E_PROGRESS_HOOK
 #error "E2E_PROGRESS_HOOK: the path of progresshook.dll, set by the build"
@@ -279,17 +279,20 @@ TEST_F(InstallerTest, SamplePackedByMkdatInstallsAsItsSourceTree) {
   Click(w.butInstall);
   EXPECT_EQ(setup.WaitExit(), std::optional<DWORD>(0));
 
-  const std::vector<std::string> files = ListTree(source);
+  const std::set<std::string> files = ListTree(source);
   ASSERT_FALSE(files.empty());
   EXPECT_EQ(ListTree(root), files);
+  LONG fileCount = 0;
   for (const auto& file : files) {
+    if (file.back() == '\\') continue;  // a folder
+    ++fileCount;
     if (file == "options.setup.txt") continue;  // packed in code page 1251, compared below
     EXPECT_EQ(ReadBytes(root + file), ReadBytes(source + file)) << file;
   }
   const auto options = ReadBytes(root + "options.setup.txt");
   ASSERT_TRUE(options);
   EXPECT_EQ(options->rfind(std::string("name=") + kDemoName, 0), 0u) << *options;
-  EXPECT_EQ(progress->Positions(), ZeroThenOneToCountThenZero(static_cast<LONG>(files.size())));
+  EXPECT_EQ(progress->Positions(), ZeroThenOneToCountThenZero(fileCount));
 }
 #endif
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/FolderMacros.h"
+#include "util/FolderMacros.h"
 
 namespace {
 
@@ -39,8 +39,8 @@ std::string ReplaceAll(const std::string& s, const std::string& what, const std:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> parts = SplitAtNul(data, size);
-  const installer::TFolderMacroValues values{parts[1], parts[2], parts[3], parts[4], parts[5]};
-  const std::string result = installer::ExpandFolderMacros(parts[0], values);
+  const uUtils::TFolderMacroValues values{parts[1], parts[2], parts[3], parts[4], parts[5]};
+  const std::string result = uUtils::ExpandFolderMacros(parts[0], values);
 
   std::string expected = parts[0];
   const std::string programFiles = values.WindowsDir.substr(0, 1) + ":\\Program Files\\";

@@ -1,9 +1,9 @@
 #include "tests/hostile/HostileTest.h"
 
-#include "tools/uidriver/Actions.h"
-#include "tools/uidriver/Dialogs.h"
-#include "tools/uidriver/WindowQuery.h"
-#include "util/ScopedHandle_win.h"
+#include "rtl/WinHandle.h"
+#include "tests/harness/uidriver/Actions.h"
+#include "tests/harness/uidriver/Dialogs.h"
+#include "tests/harness/uidriver/WindowQuery.h"
 
 #ifndef HOSTILE_PROGRESS_HOOK
 #error "HOSTILE_PROGRESS_HOOK: the path of progresshook.dll, set by the build"
@@ -40,34 +40,13 @@ std::vector<LONG> ZeroThenOneToCountThenZero(LONG count) {
   return positions;
 }
 
-namespace {
-
-void ListInto(const std::string& folder, const std::string& prefix, std::set<std::string>& out) {
-  WIN32_FIND_DATAA found;
-  const uUtils::TFindHandle search(FindFirstFileA((folder + prefix + "*").c_str(), &found));
-  if (!search) return;
-  do {
-    const std::string name = found.cFileName;
-    if (name == "." || name == "..") continue;
-    const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    out.insert(prefix + name + (isFolder ? "\\" : ""));
-    if (isFolder) ListInto(folder, prefix + name + "\\", out);
-  } while (FindNextFileA(search.Get(), &found));
-}
-
-}  // namespace
-
-std::set<std::string> ListTree(const std::string& folder) {
-  std::set<std::string> out;
-  ListInto(folder, "", out);
-  return out;
-}
-
 HostileTest::HostileTest() : box_(CurrentTestName()) {}
 
 void HostileTest::WriteArchive(const std::string& bytes) const {
   e2e::WriteBytes(ArchivePath(), bytes);
 }
+
+void HostileTest::SnapshotBefore() { before_ = TakeSnapshot(kWatched); }
 
 Process HostileTest::StartSetup() {
   const std::string setup = box_.AddSetup();
@@ -81,7 +60,7 @@ Process HostileTest::StartSetup() {
       EXPECT_TRUE(EndUpdateResourceA(update, FALSE));
     }
   }
-  before_ = TakeSnapshot(kWatched);
+  SnapshotBefore();
   return Process::Launch(setup);
 }
 

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "tests/e2e/Sandbox.h"
+#include "tests/harness/uidriver/MainWindow.h"
+#include "tests/harness/uidriver/Process.h"
+#include "tests/harness/uidriver/ProgressRecorder.h"
 #include "tests/hostile/Snapshot.h"
 #include "tests/hostile/Texts.h"
-#include "tools/uidriver/MainWindow.h"
-#include "tools/uidriver/Process.h"
-#include "tools/uidriver/ProgressRecorder.h"
 
 namespace hostile {
 
@@ -45,6 +45,8 @@ class HostileTest : public ::testing::Test {
   std::string ArchivePath() const { return box_.Path("game.dat"); }
   std::string InstallFolder() const { return box_.Path("target"); }
 
+  // Takes the snapshot that ExpectNothingChangedOutside compares with.
+  void SnapshotBefore();
   // Copies Setup.exe beside the archive (with pin as its resource "PIN" when one was given, a
   // distribution's Setup.exe), takes the snapshot and starts it.
   uidriver::Process StartSetup();
@@ -77,8 +79,6 @@ std::string OptionsText(const std::string& name, const std::string& dirInstall);
 // The name of the running test, usable as a folder name.
 std::string CurrentTestName();
 std::vector<LONG> ZeroThenOneToCountThenZero(LONG count);
-// Every file and folder below folder (with its trailing backslash), as relative paths;
-// folders end with a backslash.
-std::set<std::string> ListTree(const std::string& folder);
+using e2e::ListTree;
 
 }  // namespace hostile

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "util/ScopedHandle_win.h"
+#include "rtl/WinHandle.h"
 
 namespace hostile {
 namespace {
@@ -12,7 +12,7 @@ uint64_t Join(DWORD high, DWORD low) { return (uint64_t{high} << 32) | low; }
 
 void Walk(const std::string& folder, bool recursive, Snapshot& out) {
   WIN32_FIND_DATAA found;
-  const uUtils::TFindHandle search(FindFirstFileA((folder + "*").c_str(), &found));
+  const rtl::TFindHandle search(FindFirstFileA((folder + "*").c_str(), &found));
   if (!search) return;
   do {
     const std::string name = found.cFileName;

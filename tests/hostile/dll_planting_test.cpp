@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "archive/DatWriter.h"
+#include "tests/harness/uidriver/Actions.h"
 #include "tests/hostile/HostileTest.h"
-#include "tools/uidriver/Actions.h"
 
 #ifndef HOSTILE_DECOY_DIR
 #error "HOSTILE_DECOY_DIR: the folder of the decoy libraries, set by the build"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "archive/DatWriter.h"
+#include "tests/harness/uidriver/Actions.h"
+#include "tests/harness/uidriver/MainWindow.h"
+#include "tests/harness/uidriver/Process.h"
 #include "tests/hostile/HostileTest.h"
-#include "tools/uidriver/Actions.h"
-#include "tools/uidriver/MainWindow.h"
-#include "tools/uidriver/Process.h"
 
 namespace hostile {
 namespace {

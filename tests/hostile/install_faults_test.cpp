@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "archive/DatWriter.h"
+#include "rtl/WinHandle.h"
+#include "tests/harness/uidriver/Actions.h"
+#include "tests/harness/uidriver/WindowQuery.h"
 #include "tests/hostile/HostSide.h"
 #include "tests/hostile/HostileTest.h"
-#include "tools/uidriver/Actions.h"
-#include "tools/uidriver/Handle.h"
-#include "tools/uidriver/WindowQuery.h"
 
 namespace hostile {
 namespace {
@@ -28,8 +28,8 @@ std::string Payload(size_t size) {
 }
 
 bool Writable(const std::string& path) {
-  Handle h(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr));
+  rtl::TWinHandle h(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
   return static_cast<bool>(h);
 }
 
@@ -58,7 +58,7 @@ class BlockedTargetTest : public HostileTest, public ::testing::WithParamInterfa
     e2e::WriteBytes(target_, "old");
     switch (blocker) {
       case Blocker::HeldOpen:
-        held_ = Handle(
+        held_ = rtl::TWinHandle(
             CreateFileA(target_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         return static_cast<bool>(held_);
       case Blocker::Immutable:
@@ -78,7 +78,7 @@ class BlockedTargetTest : public HostileTest, public ::testing::WithParamInterfa
   }
 
   std::string target_ = box_.Path("target\\bin\\game.exe");
-  Handle held_;
+  rtl::TWinHandle held_;
   bool immutable_ = false;
 };
 
@@ -205,10 +205,10 @@ TEST_P(ArchiveChangeTest, StopsTheRunWithTheErrorReportAndWritesNothing) {
   auto run = StartAndPrepare("");
   ASSERT_TRUE(run);
 
-  Handle lock;
+  rtl::TWinHandle lock;
   switch (c.change) {
     case Change::LockedExclusively:
-      lock = Handle(
+      lock = rtl::TWinHandle(
           CreateFileA(ArchivePath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
       ASSERT_TRUE(lock);
       break;

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "archive/DatWriter.h"
+#include "tests/harness/uidriver/Actions.h"
+#include "tests/harness/uidriver/WindowQuery.h"
 #include "tests/hostile/HostileTest.h"
-#include "tools/uidriver/Actions.h"
-#include "tools/uidriver/WindowQuery.h"
 
 namespace hostile {
 namespace {

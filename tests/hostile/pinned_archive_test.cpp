@@ -13,9 +13,9 @@
 #include "archive/DatWriter.h"
 #include "archive/PayloadPin.h"
 #include "rtl/Streams.h"
+#include "tests/harness/uidriver/Actions.h"
+#include "tests/harness/uidriver/WindowQuery.h"
 #include "tests/hostile/HostileTest.h"
-#include "tools/uidriver/Actions.h"
-#include "tools/uidriver/WindowQuery.h"
 
 namespace hostile {
 namespace {

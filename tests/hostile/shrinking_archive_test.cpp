@@ -10,9 +10,9 @@
 
 #include "archive/DatWriter.h"
 #include "rtl/Streams.h"
+#include "rtl/WinHandle.h"
+#include "tests/harness/uidriver/Actions.h"
 #include "tests/hostile/HostileTest.h"
-#include "tools/uidriver/Actions.h"
-#include "tools/uidriver/Handle.h"
 
 namespace hostile {
 namespace {
@@ -83,9 +83,9 @@ TEST_F(ShrinkingArchiveTest, StopsWithTheReadErrorAndWritesNoMadeUpBytes) {
   }
   ASSERT_LT(seen, kKeptOfBig) << "the entry was copied before the archive could be cut";
   {
-    Handle archive(CreateFileA(ArchivePath().c_str(), GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                               nullptr));
+    rtl::TWinHandle archive(CreateFileA(ArchivePath().c_str(), GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                        0, nullptr));
     ASSERT_TRUE(archive);
     LARGE_INTEGER at;
     at.QuadPart = bigOffset + kKeptOfBig;

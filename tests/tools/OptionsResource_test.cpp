@@ -10,7 +10,7 @@
 
 using mkdat::BuildOptionsResource;
 using mkdat::OptionFlags;
-using mkdat_test::Ansi;
+using testing_support::Cp1251;
 using testing_support::ExpectThrowsWithMessage;
 using testing_support::MessageMatch;
 
@@ -112,11 +112,11 @@ TEST(BuildOptionsErrors, Utf16FileIsRefusedWithTheReason) {
 
 TEST(BuildOptionsResult, InstallerReadsTheFlagValues) {
   OptionFlags flags;
-  flags.name = Ansi("Демо-программа");
+  flags.name = Cp1251("Демо-программа");
   flags.dirInstall = "{pfile}{name}";
   rtl::TStringList lines;
   lines.SetText(*BuildOptionsResource(flags, std::string("name=other\nkeep=1\n")));
-  EXPECT_EQ(lines.Values("name"), Ansi("Демо-программа"));
+  EXPECT_EQ(lines.Values("name"), Cp1251("Демо-программа"));
   EXPECT_EQ(lines.Values("dir_install"), "{pfile}{name}");
   EXPECT_EQ(lines.Values("keep"), "1");
 }

@@ -20,9 +20,9 @@ namespace fs = std::filesystem;
 using mkdat::PackDirectory;
 using mkdat::PackError;
 using mkdat::PackRequest;
-using mkdat_test::Ansi;
 using mkdat_test::ReadFile;
 using mkdat_test::TempTree;
+using testing_support::Cp1251;
 using testing_support::ExpectThrowsWithMessage;
 using testing_support::MessageMatch;
 
@@ -90,7 +90,7 @@ TEST_F(Pack, RoundTripsByteExactScrambledAndPlain) {
     EXPECT_TRUE(errors.empty());
     auto extracted = Contents(dest);
     EXPECT_EQ(extracted["options.setup.txt"],
-              "name=" + Ansi("Игра") + "\r\ndir_install={pfile}{name}\r\n");
+              "name=" + Cp1251("Игра") + "\r\ndir_install={pfile}{name}\r\n");
     extracted.erase("options.setup.txt");
     EXPECT_EQ(extracted, files);
   }
@@ -105,7 +105,7 @@ TEST_F(Pack, ProducesWhatTheInstallersReaderReads) {
   rtl::SetMessageHandler([&shown](const std::string& text) { shown.push_back(text); });
   ASSERT_TRUE(dat::OpenArchive(r.outputPath));
   const std::unique_ptr<rtl::TStringList> options(dat::LoadStrings("options.setup.txt"));
-  EXPECT_EQ(options->Values("name"), Ansi("Игра"));
+  EXPECT_EQ(options->Values("name"), Cp1251("Игра"));
   EXPECT_EQ(options->Values("dir_install"), "{pfile}{name}");
   ASSERT_EQ(dat::DatPack.Count, 5);
   EXPECT_EQ(dat::EntryAt(1).Name, "a.txt");
@@ -264,7 +264,7 @@ TEST_F(Pack, MergesTheOptionsFileWithTheFlags) {
   std::vector<std::string> errors;
   mkdat::ExtractArchive(r.outputPath, out.Path("x"), warnings, errors);
   EXPECT_EQ(ReadFile(out.Path("x/options.setup.txt")),
-            "name=" + Ansi("Игра") + "\r\nlicense=yes\r\n");
+            "name=" + Cp1251("Игра") + "\r\nlicense=yes\r\n");
   EXPECT_FALSE(fs::exists(out.Path("x/OPTIONS.SETUP.TXT")));
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
@@ -44,6 +45,18 @@ TEST(OutputFile, AppearsOnlyWhenCommitted) {
   }
   EXPECT_EQ(ReadFile(target), "01ab456789");
   EXPECT_EQ(FilesIn(t.Root()), 1u);
+}
+
+TEST(OutputFile, IsAnOrdinaryFileOnceCommitted) {
+  TempTree t;
+  const std::string target = t.Path("a.dat");
+  const mode_t mask = ::umask(022);
+  mkdat::OutputFile out(target);
+  out.Stream().WriteBuffer("x", 1);
+  out.Commit();
+  ::umask(mask);
+  // mkstemp would have left it readable by its owner alone.
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms(0644));
 }
 
 TEST(OutputFileDeathTest, AnInterruptedRunRemovesItsTemporaryFile) {

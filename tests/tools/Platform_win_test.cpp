@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "rtl/Errors.h"
+#include "rtl/WinHandle.h"
 #include "tests/support/CaseName.h"
 #include "tests/unit/support/TestSupport.h"
 #include "tools/mkdat/Platform.h"
-#include "util/ScopedHandle_win.h"
 #include "util/SystemPaths_win.h"
 
 using testing_support::ExpectThrowsWithMessage;
@@ -58,7 +58,7 @@ TEST(JoinPath, AddsABackslashOnlyWhereNoneEnds) {
 // refuses (then the reparse tests have nothing to test).
 bool MakeJunction(const std::string& at, const std::string& target) {
   if (!CreateDirectoryA(at.c_str(), nullptr)) return false;
-  const uUtils::TKernelHandle folder(
+  const rtl::TWinHandle folder(
       CreateFileA(at.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!folder) return false;
@@ -179,11 +179,19 @@ TEST_F(WinPlatform, CreateFileBeneathMakesTheFoldersBetweenAndStaysInside) {
   file->WriteBuffer("abc", 3);
   file.reset();
   EXPECT_EQ(ReadBytes(dir_.File("a\\b\\c.txt")), "abc");
+  // Written again: a plain file is replaced.
+  mkdat::CreateFileBeneath(Root(), {"a", "b", "c.txt"})->WriteBuffer("new", 3);
+  EXPECT_EQ(ReadBytes(dir_.File("a\\b\\c.txt")), "new");
   ExpectThrowsWithMessage<rtl::Exception>(
       [&] {
         mkdat::CreateFileBeneath(dir_.File("a"), {"..", "..", "x.txt"});
       },
-      "lies outside", MessageMatch::Holds);
+      "not a plain name below the folder", MessageMatch::Holds);
+  ExpectThrowsWithMessage<rtl::Exception>(
+      [&] {
+        mkdat::CreateFileBeneath(Root(), {"a", "b", "c.txt", "d.txt"});
+      },
+      "is in the way", MessageMatch::Holds);
   EXPECT_EQ(GetFileAttributesA(dir_.File("..\\x.txt").c_str()), INVALID_FILE_ATTRIBUTES);
   ExpectThrowsWithMessage<rtl::Exception>([&] { mkdat::CreateFileBeneath(Root(), {}); },
                                           "empty entry name");

@@ -16,8 +16,8 @@
 namespace fs = std::filesystem;
 using mkdat::ScanSourceTree;
 using mkdat::SourceTree;
-using mkdat_test::Ansi;
 using mkdat_test::TempTree;
+using testing_support::Cp1251;
 
 namespace {
 
@@ -49,9 +49,10 @@ TEST_F(Scan, StoresBackslashNamesInCodePage1251SortedByteByByte) {
   t.Write("аист", "");
   const SourceTree tree = ScanSourceTree(t.Root().string());
   EXPECT_TRUE(tree.errors.empty());
-  EXPECT_EQ(StoredNames(tree), (std::vector<std::string>{
-                                   "A\\z.txt", "a-b.txt", "a\\b\\c.txt", "b.txt", "docs\\zz.txt",
-                                   "docs\\" + Ansi("Прочти меня.txt"), Ansi("ёж"), Ansi("аист")}));
+  EXPECT_EQ(StoredNames(tree),
+            (std::vector<std::string>{"A\\z.txt", "a-b.txt", "a\\b\\c.txt", "b.txt", "docs\\zz.txt",
+                                      "docs\\" + Cp1251("Прочти меня.txt"), Cp1251("ёж"),
+                                      Cp1251("аист")}));
   EXPECT_EQ(tree.files[4].size, 2);
   EXPECT_EQ(tree.files[4].diskPath, t.Path("docs/zz.txt"));
 }

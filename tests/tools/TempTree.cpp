@@ -7,8 +7,6 @@
 #include <sstream>
 #include <system_error>
 
-#include "rtl/TextRoutines.h"
-
 namespace mkdat_test {
 
 TempTree::TempTree() {
@@ -47,12 +45,6 @@ std::string ReadFile(const std::string& path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
-}
-
-std::string Ansi(const std::string& utf8) {
-  std::string out;
-  EXPECT_TRUE(rtl::Utf8ToCp1251(utf8, out)) << utf8;
-  return out;
 }
 
 }  // namespace mkdat_test

@@ -25,7 +25,5 @@ class TempTree {
 };
 
 std::string ReadFile(const std::string& path);
-// The code page 1251 form of UTF-8 text (fails the test when it has none).
-std::string Ansi(const std::string& utf8);
 
 }  // namespace mkdat_test

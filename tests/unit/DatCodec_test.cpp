@@ -92,6 +92,41 @@ TEST(DatCodec, DirectoryReaderFailsWhenTheFileEndsBeforeItsEnd) {
                                            rtl::kStreamReadError);
 }
 
+TEST(DatCodec, DirectoryWalkerReadsEachRecordWithWhereItStarts) {
+  rtl::TMemoryStream s;
+  const std::string directory =
+      dat::EncodeRecord("ab", 7, 15, 0) + dat::EncodeRecord("", 0x80000000, 3, 1);
+  Fill(s, "xyz" + directory);
+  dat::DirectoryWalker walker(s, 3, 3 + static_cast<int64_t>(directory.size()));
+  dat::DirectoryRecord record;
+  ASSERT_TRUE(walker.Next(record));
+  EXPECT_EQ(record.at, 3);
+  EXPECT_EQ(record.name, "ab");
+  EXPECT_EQ(record.fields.size, 7u);
+  EXPECT_EQ(record.fields.offset, 15u);
+  EXPECT_FALSE(walker.AtEnd());
+  ASSERT_TRUE(walker.Next(record));
+  EXPECT_EQ(record.at, 3 + 2 + dat::kRecordFixedSize);
+  EXPECT_EQ(record.nameLength, 0);
+  EXPECT_EQ(record.fields.size, 0x80000000u);
+  EXPECT_TRUE(dat::IsScrambled(record.fields.flag));
+  EXPECT_TRUE(walker.AtEnd());
+}
+
+TEST(DatCodec, DirectoryWalkerStopsAtARecordTheDirectoryEndsInside) {
+  rtl::TMemoryStream s;
+  const std::string directory = dat::EncodeRecord("abc", 1, 15, 0);
+  Fill(s, directory);
+  // The last byte of the record is missing: its start and its name's length are known.
+  dat::DirectoryWalker walker(s, 0, static_cast<int64_t>(directory.size()) - 1);
+  dat::DirectoryRecord record;
+  EXPECT_FALSE(walker.Next(record));
+  EXPECT_EQ(record.at, 0);
+  EXPECT_EQ(record.nameLength, 3);
+  EXPECT_TRUE(record.name.empty());
+  EXPECT_EQ(walker.End(), static_cast<int64_t>(directory.size()) - 1);
+}
+
 TEST(DatCodec, RunCopyDescramblesAcrossChunksAndCallsBetweenThem) {
   const int64_t size = dat::kCopyChunkSize * 2 + 3;
   std::string stored(static_cast<size_t>(size), '\0');

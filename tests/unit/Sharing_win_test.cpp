@@ -7,6 +7,7 @@
 #include "archive/DatWriter.h"
 #include "archive/Resources.h"
 #include "rtl/Errors.h"
+#include "rtl/WinHandle.h"
 #include "tests/unit/support/TestSupport.h"
 
 namespace {
@@ -22,15 +23,10 @@ class HeldFile {
   explicit HeldFile(const std::string& path)
       : handle_(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-  ~HeldFile() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  HeldFile(const HeldFile&) = delete;
-  HeldFile& operator=(const HeldFile&) = delete;
-  bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+  bool held() const { return static_cast<bool>(handle_); }
 
  private:
-  HANDLE handle_;
+  rtl::TWinHandle handle_;
 };
 
 class SharingTest : public ::testing::Test {

@@ -11,6 +11,7 @@
 
 namespace {
 
+using testing_support::Cp1251;
 using testing_support::ExpectThrowsWithMessage;
 
 using Lines = std::vector<std::string>;
@@ -54,12 +55,6 @@ TEST(StringList, IndexOutsideTheListIsAListError) {
   EXPECT_THROW((void)list[-1], rtl::EListError);
 }
 
-std::string Ansi(const std::string& utf8) {
-  std::string out;
-  EXPECT_TRUE(rtl::Utf8ToCp1251(utf8, out));
-  return out;
-}
-
 struct ValueCase {
   std::string text;
   std::string key;
@@ -81,7 +76,7 @@ TEST_P(ValuesTest, FindsTheFirstLineWithTheKey) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ValuesTest,
-    ::testing::Values(ValueCase{Ansi("NAME=Игра\r\n"), "name", Ansi("Игра")},
+    ::testing::Values(ValueCase{Cp1251("NAME=Игра\r\n"), "name", Cp1251("Игра")},
                       ValueCase{"name = x", "name",
                                 ""},  // the key is the text before "=", spaces included
                       ValueCase{"name = x", "name ", " x"},
@@ -89,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"name\r\nname=x", "name", "x"},  // a line without "=" never matches
                       ValueCase{"dir_install=a=b", "dir_install", "a=b"},
                       ValueCase{"other=1", "name", ""}, ValueCase{"=v", "", "v"},
-                      ValueCase{Ansi("ИМЯ=1"), Ansi("имя"), "1"}),
+                      ValueCase{Cp1251("ИМЯ=1"), Cp1251("имя"), "1"}),
     [](const auto& info) { return test_names::Plain(info.param.key, info.param.text); });
 
 }  // namespace

@@ -10,28 +10,25 @@
 
 #include "rtl/TextRoutines.h"
 #include "tests/support/CaseName.h"
+#include "tests/unit/support/TestSupport.h"
 
 namespace {
 
-std::string Ansi(const std::string& utf8) {
-  std::string out;
-  EXPECT_TRUE(rtl::Utf8ToCp1251(utf8, out)) << utf8;
-  return out;
-}
+using testing_support::Cp1251;
 
 TEST(AnsiLowerCase, LowersLatinAndCyrillicIncludingYo) {
   EXPECT_EQ(rtl::AnsiLowerCase("Options.Setup.TXT"), "options.setup.txt");
-  EXPECT_EQ(rtl::AnsiLowerCase(Ansi("ИГРА Ёлка АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ")),
-            Ansi("игра ёлка абвгдежзийклмнопрстуфхцчшщъыьэюя"));
-  EXPECT_EQ(rtl::AnsiLowerCase(Ansi("уже строчные 123 {}\\")), Ansi("уже строчные 123 {}\\"));
+  EXPECT_EQ(rtl::AnsiLowerCase(Cp1251("ИГРА Ёлка АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ")),
+            Cp1251("игра ёлка абвгдежзийклмнопрстуфхцчшщъыьэюя"));
+  EXPECT_EQ(rtl::AnsiLowerCase(Cp1251("уже строчные 123 {}\\")), Cp1251("уже строчные 123 {}\\"));
   EXPECT_EQ(rtl::AnsiLowerCase(std::string("A\0B", 3)), std::string("a\0b", 3));
 }
 
 TEST(AnsiSameText, IgnoresCaseOnly) {
-  EXPECT_TRUE(rtl::AnsiSameText(Ansi("Имя"), Ansi("иМЯ")));
+  EXPECT_TRUE(rtl::AnsiSameText(Cp1251("Имя"), Cp1251("иМЯ")));
   EXPECT_TRUE(rtl::AnsiSameText("NAME", "name"));
   EXPECT_FALSE(rtl::AnsiSameText("name ", "name"));
-  EXPECT_FALSE(rtl::AnsiSameText(Ansi("е"), Ansi("ё")));
+  EXPECT_FALSE(rtl::AnsiSameText(Cp1251("е"), Cp1251("ё")));
 }
 
 struct ReplaceCase {
@@ -68,10 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(Cp1251, RoundTripsThroughUtf8) {
-  const std::string ansi = Ansi("Установка  программы: ё, Ё, №");
+  const std::string ansi = Cp1251("Установка  программы: ё, Ё, №");
   EXPECT_EQ(ansi.size(), 29u);
   EXPECT_EQ(rtl::Cp1251ToUtf8(ansi), "Установка  программы: ё, Ё, №");
-  EXPECT_EQ(Ansi("Игра"), "\xC8\xE3\xF0\xE0");
+  EXPECT_EQ(Cp1251("Игра"), "\xC8\xE3\xF0\xE0");
 }
 
 // The system's own converter from code page 1251 to UTF-8, for one byte: the yardstick our
@@ -117,7 +114,7 @@ TEST(Cp1251, EveryAssignedByteSurvivesTheRoundTripBothWays) {
   EXPECT_TRUE(rtl::Utf8ToCp1251(allUtf8, back));
   EXPECT_EQ(back, all);
   EXPECT_EQ(rtl::Cp1251ToUtf8(back), allUtf8);
-  EXPECT_EQ(Ansi("їЇяЯ№€Ђ"), "\xBF\xAF\xFF\xDF\xB9\x88\x80");  // the ends of the table's runs
+  EXPECT_EQ(Cp1251("їЇяЯ№€Ђ"), "\xBF\xAF\xFF\xDF\xB9\x88\x80");  // the ends of the table's runs
 
   EXPECT_EQ(rtl::Cp1251ToUtf8("\x98"), "\xEF\xBF\xBD");
   EXPECT_FALSE(rtl::Utf8ToCp1251("\xEF\xBF\xBD", back));

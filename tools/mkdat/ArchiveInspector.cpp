@@ -86,28 +86,24 @@ class Inspector {
   }
 
   void ReadDirectory() {
-    dat::DirectoryReader in(file_, report_.dirOffset, report_.fileSize);
-    for (int index = 0; in.Left() > 0; ++index) {
+    dat::DirectoryWalker walker(file_, report_.dirOffset, report_.fileSize);
+    dat::DirectoryRecord record;
+    for (int index = 0; !walker.AtEnd(); ++index) {
       ArchiveEntry e;
       e.index = index;
-      e.recordOffset = in.Position();
-      uint8_t nameLength = 0;
-      in.ReadExact(&nameLength, 1);
-      const auto need = static_cast<int64_t>(nameLength) + dat::kRecordFieldsSize;
-      if (in.Left() < need) {
+      const bool whole = walker.Next(record);
+      e.recordOffset = record.at;
+      if (!whole) {
         Entry(Severity::Error, e,
-              "the record is cut short: it needs " + std::to_string(need + 1) +
-                  " bytes, the file ends after " + std::to_string(in.Left() + 1));
+              "the record is cut short: it needs " +
+                  std::to_string(dat::kRecordFixedSize + record.nameLength) +
+                  " bytes, the file ends after " + std::to_string(walker.End() - record.at));
         return;
       }
-      e.name.assign(nameLength, '\0');
-      in.ReadExact(e.name.data(), nameLength);
-      uint8_t bytes[dat::kRecordFieldsSize];
-      in.ReadExact(bytes, sizeof bytes);
-      const dat::RecordFields fields = dat::DecodeRecordFields(bytes);
-      e.size = fields.size;
-      e.offset = fields.offset;
-      e.flag = fields.flag;
+      e.name = std::string(record.name);
+      e.size = record.fields.size;
+      e.offset = record.fields.offset;
+      e.flag = record.fields.flag;
       CheckEntry(e);
       report_.entries.push_back(std::move(e));
     }

@@ -2,10 +2,10 @@
 
 #include <map>
 
-#include "installer/FolderMacros.h"
 #include "rtl/StringList.h"
 #include "rtl/TextRoutines.h"
 #include "tools/mkdat/EntryNames.h"
+#include "util/FolderMacros.h"
 
 namespace mkdat {
 
@@ -19,8 +19,8 @@ constexpr size_t kLongPathsNamed = 5;
 constexpr char kWindowsForbidden[] = ":*?\"<>|";
 
 // Typical values of the folders that depend on the user's machine.
-const installer::TFolderMacroValues& TypicalFolders() {
-  static const installer::TFolderMacroValues values{
+const uUtils::TFolderMacroValues& TypicalFolders() {
+  static const uUtils::TFolderMacroValues values{
       "C:\\WINDOWS\\", "C:\\Users\\User\\AppData\\Local\\Temp\\", "C:\\Users\\User\\Downloads\\",
       "C:\\WINDOWS\\system32\\", ""};
   return values;
@@ -32,7 +32,7 @@ struct Macro {
 };
 
 std::vector<Macro> Macros() {
-  const installer::TFolderMacroValues& v = TypicalFolders();
+  const uUtils::TFolderMacroValues& v = TypicalFolders();
   return {{"{win}", v.WindowsDir}, {"{temp}", v.TempDir}, {"{cur}", v.ExeDir},
           {"{sys}", v.SystemDir},  {"{name}", ""},        {"{pfile}", "C:\\Program Files\\"}};
 }
@@ -67,9 +67,9 @@ class Checker {
           "where Setup.exe lies");
     displayName_ = name.empty() ? dataName_ : name;
     template_ = dir;
-    installer::TFolderMacroValues values = TypicalFolders();
+    uUtils::TFolderMacroValues values = TypicalFolders();
     values.DisplayName = displayName_;
-    folder_ = installer::ExpandFolderMacros(dir, values);
+    folder_ = uUtils::ExpandFolderMacros(dir, values);
     if (!CheckMacros() || !CheckDrive()) return;
     CheckParts();
     CheckLengths(entryNames);

@@ -15,7 +15,6 @@
 #include "rtl/Descriptor_posix.h"
 #include "rtl/Errors.h"
 #include "rtl/TextRoutines.h"
-#include "rtl/Transfer.h"
 #include "tools/mkdat/Platform.h"
 
 namespace mkdat {
@@ -29,101 +28,6 @@ std::string Reason() { return std::strerror(errno); }
 [[noreturn]] void Fail(const std::string& what, const std::string& path) {
   throw rtl::Exception(what + " " + path + ": " + Reason());
 }
-
-// A file descriptor as a stream. When buffered, small writes are gathered (the archive's
-// directory is written record by record) and large ones go straight to the file; the owner
-// calls Flush() before it closes the file.
-class FdStream : public rtl::TStream {
- public:
-  // fd is a file just opened, at position 0.
-  FdStream(int fd, std::string path, bool buffered)
-      : fd_(fd), path_(std::move(path)), buffered_(buffered) {}
-  ~FdStream() override = default;
-
-  int64_t Read(void* buffer, int64_t count) override {
-    Flush();
-    auto* p = static_cast<char*>(buffer);
-    const int64_t done = rtl::TransferInPieces(count, [&](int64_t at, int64_t length) -> int64_t {
-      ssize_t got;
-      do got = ::read(fd_.Get(), p + at, static_cast<size_t>(length));
-      while (got < 0 && errno == EINTR);
-      if (got < 0) Fail("cannot read", path_);
-      return got;
-    });
-    position_ += done;
-    return done;
-  }
-
-  int64_t Write(const void* buffer, int64_t count) override {
-    if (count <= 0) return 0;
-    if (!buffered_) {
-      WriteAll(static_cast<const char*>(buffer), count);
-    } else {
-      if (pending_.size() + static_cast<size_t>(count) > kBufferSize) Flush();
-      if (static_cast<size_t>(count) >= kBufferSize) {
-        WriteAll(static_cast<const char*>(buffer), count);
-      } else {
-        const auto* p = static_cast<const char*>(buffer);
-        pending_.insert(pending_.end(), p, p + count);
-      }
-    }
-    position_ += count;
-    return count;
-  }
-
-  int64_t Seek(int64_t offset, rtl::SeekOrigin origin) override {
-    // Asking for the position (the writer does so for every entry) costs no system call and
-    // keeps the gathered writes gathered.
-    if (origin == rtl::SeekOrigin::Current && offset == 0) return position_;
-    Flush();
-    const int whence = origin == rtl::SeekOrigin::Begin     ? SEEK_SET
-                       : origin == rtl::SeekOrigin::Current ? SEEK_CUR
-                                                            : SEEK_END;
-    const off_t at = ::lseek(fd_.Get(), static_cast<off_t>(offset), whence);
-    if (at < 0) throw rtl::EStreamError("cannot position in " + path_ + ": " + Reason());
-    position_ = at;
-    return at;
-  }
-
-  int64_t Size() override {
-    Flush();
-    struct stat st {};
-    if (::fstat(fd_.Get(), &st) != 0) Fail("cannot examine", path_);
-    return st.st_size;
-  }
-
-  void SetSize(int64_t size) override {
-    Flush();
-    if (::ftruncate(fd_.Get(), static_cast<off_t>(size)) != 0) Fail("cannot resize", path_);
-  }
-
-  void Flush() {
-    if (pending_.empty()) return;
-    WriteAll(pending_.data(), static_cast<int64_t>(pending_.size()));
-    pending_.clear();
-  }
-
-  int Fd() const { return fd_.Get(); }
-
- private:
-  static constexpr size_t kBufferSize = 1 << 20;
-
-  void WriteAll(const char* p, int64_t count) {
-    rtl::TransferInPieces(count, [&](int64_t at, int64_t length) -> int64_t {
-      ssize_t put;
-      do put = ::write(fd_.Get(), p + at, static_cast<size_t>(length));
-      while (put < 0 && errno == EINTR);
-      if (put <= 0) Fail("cannot write", path_);
-      return put;
-    });
-  }
-
-  rtl::TDescriptor fd_;
-  std::string path_;
-  bool buffered_;
-  int64_t position_ = 0;  // the stream's position, gathered writes included
-  std::vector<char> pending_;
-};
 
 // An interrupted pack (Ctrl+C, a kill) removes its temporary archive before it ends: the
 // handler may only use async-signal-safe calls, so the path waits in a fixed buffer.
@@ -233,13 +137,13 @@ std::string ReadProblem(const std::string& path) {
 std::unique_ptr<rtl::TStream> OpenInput(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) Fail("cannot open", path);
-  return std::make_unique<FdStream>(fd, path, false);
+  return std::make_unique<rtl::TFileStream>(path, fd, rtl::FileMode::OpenRead);
 }
 
 struct OutputFile::Impl {
   std::string finalPath;
   std::string tempPath;
-  std::unique_ptr<FdStream> stream;
+  std::unique_ptr<rtl::TFileStream> stream;
   std::unique_ptr<SignalCleanup> cleanup;
   bool committed = false;
 };
@@ -251,8 +155,16 @@ OutputFile::OutputFile(const std::string& finalPath) : impl_(std::make_unique<Im
   if (fd < 0) Fail("cannot create a file beside", finalPath);
   ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   impl_->tempPath = pattern;
-  impl_->stream = std::make_unique<FdStream>(fd, pattern, true);
+  impl_->stream = std::make_unique<rtl::TFileStream>(pattern, fd, rtl::FileMode::Create);
   impl_->cleanup = std::make_unique<SignalCleanup>(pattern);
+  // mkstemp makes the file private (0600); an archive is an ordinary file.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd, 0666 & ~mask) != 0) {
+    const std::string reason = Reason();
+    ::unlink(pattern.c_str());
+    throw rtl::Exception("cannot set the mode of " + pattern + ": " + reason);
+  }
 }
 
 OutputFile::~OutputFile() {
@@ -266,12 +178,6 @@ rtl::TStream& OutputFile::Stream() { return *impl_->stream; }
 const std::string& OutputFile::TempPath() const { return impl_->tempPath; }
 
 void OutputFile::Commit() {
-  impl_->stream->Flush();
-  // mkstemp makes the file private (0600); an archive is an ordinary file.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(impl_->stream->Fd(), 0666 & ~mask) != 0)
-    Fail("cannot set the mode of", impl_->tempPath);
   impl_->stream.reset();
   if (::rename(impl_->tempPath.c_str(), impl_->finalPath.c_str()) != 0)
     Fail("cannot rename " + impl_->tempPath + " to", impl_->finalPath);
@@ -299,7 +205,7 @@ std::unique_ptr<rtl::TStream> CreateFileBeneath(const std::string& root,
   const int fd = ::openat(folder.Get(), parts.back().c_str(),
                           O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) Fail("cannot create", shown);
-  return std::make_unique<FdStream>(fd, shown, false);
+  return std::make_unique<rtl::TFileStream>(shown, fd, rtl::FileMode::Create);
 }
 
 void EnsureFolder(const std::string& path) {

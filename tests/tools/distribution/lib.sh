@@ -37,5 +37,5 @@ tree_sums() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0r sha256sum
 # What the staging of a distribution left beside it.
 leftovers() { find "$(dirname "$1")" -maxdepth 1 -name ".$(basename "$1").*" -printf '%f\n'; }
 
-# A host path as Wine sees it.
-wine_path() { printf 'Z:%s' "${1//\//\\}"; }
+# win_path: a host path as Wine sees it.
+source "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/wine-path.sh"

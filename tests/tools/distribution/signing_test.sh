@@ -96,8 +96,8 @@ expect_status 0 "signing with the password from the environment"
 verify_signature "$scratch/env/dist/Setup.exe" || fail "osslsigncode verify (environment)"
 
 # The signed installer installs, every file byte for byte.
-"$WINE_RUN" "$UIDRIVER" install "$(wine_path "$out/Setup.exe")" \
-  --folder "$(wine_path "$scratch/installed")" --no-open --timeout 120 >"$scratch/install.log" 2>&1 ||
+"$WINE_RUN" "$UIDRIVER" install "$(win_path "$out/Setup.exe")" \
+  --folder "$(win_path "$scratch/installed")" --no-open --timeout 120 >"$scratch/install.log" 2>&1 ||
   { fail "uidriver install of the signed Setup.exe"; cat "$scratch/install.log" >&2; }
 diff -r -x options.setup.txt "$product" "$scratch/installed" >"$scratch/diff.log" 2>&1 ||
   { fail "installed files differ from the product"; cat "$scratch/diff.log" >&2; }

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace installer {
+namespace uUtils {
 
 // The values that the macros stand for; folders end with a backslash.
 struct TFolderMacroValues {
@@ -19,4 +19,4 @@ struct TFolderMacroValues {
 // empty result becomes the installer's folder. Nothing else is normalised.
 std::string ExpandFolderMacros(const std::string& pattern, const TFolderMacroValues& values);
 
-}  // namespace installer
+}  // namespace uUtils

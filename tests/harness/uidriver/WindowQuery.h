@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/uidriver/Process.h"
+#include "tests/harness/uidriver/Process.h"
 
 namespace uidriver {
 

@@ -1,4 +1,4 @@
-#include "installer/FolderMacros.h"
+#include "util/FolderMacros.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 
 namespace {
 
-const installer::TFolderMacroValues kValues{"C:\\WINDOWS\\", "C:\\TEMP\\", "D:\\Distr\\",
-                                            "C:\\WINDOWS\\system32\\", "\xC8\xE3\xF0\xE0"};  // Игра
+const uUtils::TFolderMacroValues kValues{"C:\\WINDOWS\\", "C:\\TEMP\\", "D:\\Distr\\",
+                                         "C:\\WINDOWS\\system32\\", "\xC8\xE3\xF0\xE0"};  // Игра
 
 struct MacroCase {
   std::string pattern;
@@ -22,7 +22,7 @@ void PrintTo(const MacroCase& c, std::ostream* os) { *os << test_names::Plain(c.
 class FolderMacrosTest : public ::testing::TestWithParam<MacroCase> {};
 
 TEST_P(FolderMacrosTest, Expands) {
-  EXPECT_EQ(installer::ExpandFolderMacros(GetParam().pattern, kValues), GetParam().expanded);
+  EXPECT_EQ(uUtils::ExpandFolderMacros(GetParam().pattern, kValues), GetParam().expanded);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -37,15 +37,15 @@ INSTANTIATE_TEST_SUITE_P(
     test_names::PlainOf(&MacroCase::pattern));
 
 TEST(FolderMacros, NameHoldingALaterMacroIsExpandedByIt) {
-  installer::TFolderMacroValues values = kValues;
+  uUtils::TFolderMacroValues values = kValues;
   values.DisplayName = "{pfile}App";
-  EXPECT_EQ(installer::ExpandFolderMacros("{name}", values), "C:\\Program Files\\App");
+  EXPECT_EQ(uUtils::ExpandFolderMacros("{name}", values), "C:\\Program Files\\App");
 }
 
 TEST(FolderMacros, NameHoldingAnEarlierMacroStaysAsItIs) {
-  installer::TFolderMacroValues values = kValues;
+  uUtils::TFolderMacroValues values = kValues;
   values.DisplayName = "{win}App";
-  EXPECT_EQ(installer::ExpandFolderMacros("{name}", values), "{win}App");
+  EXPECT_EQ(uUtils::ExpandFolderMacros("{name}", values), "{win}App");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "tools/uidriver/Actions.h"
+#include "tests/harness/uidriver/Actions.h"
 
 namespace uidriver {
 

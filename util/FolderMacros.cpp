@@ -1,8 +1,8 @@
-#include "installer/FolderMacros.h"
+#include "util/FolderMacros.h"
 
 #include "rtl/TextRoutines.h"
 
-namespace installer {
+namespace uUtils {
 
 std::string ExpandFolderMacros(const std::string& pattern, const TFolderMacroValues& values) {
   const std::string programFiles = values.WindowsDir.substr(0, 1) + ":\\Program Files\\";
@@ -15,4 +15,4 @@ std::string ExpandFolderMacros(const std::string& pattern, const TFolderMacroVal
   return s.empty() ? values.ExeDir : s;
 }
 
-}  // namespace installer
+}  // namespace uUtils

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "util/ScopedHandle_win.h"
+#include "rtl/WinHandle.h"
 
 namespace uidriver {
 
@@ -37,10 +37,10 @@ class Process {
   void Release() { process_.Reset(); }
 
  private:
-  Process(uUtils::TKernelHandle process, DWORD pid, DWORD tid)
+  Process(rtl::TWinHandle process, DWORD pid, DWORD tid)
       : process_(std::move(process)), pid_(pid), tid_(tid) {}
 
-  uUtils::TKernelHandle process_;
+  rtl::TWinHandle process_;
   DWORD pid_ = 0;
   DWORD tid_ = 0;
 };

@@ -1,4 +1,4 @@
-#include "tools/uidriver/WindowQuery.h"
+#include "tests/harness/uidriver/WindowQuery.h"
 
 #include <commctrl.h>
 

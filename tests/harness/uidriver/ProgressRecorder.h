@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/uidriver/Process.h"
-#include "tools/uidriver/ProgressLog.h"
-#include "util/ScopedHandle_win.h"
+#include "rtl/WinHandle.h"
+#include "tests/harness/uidriver/Process.h"
+#include "tests/harness/uidriver/ProgressLog.h"
 
 namespace uidriver {
 
@@ -34,10 +34,10 @@ class ProgressRecorder {
   void Resume() const;
 
  private:
-  uUtils::TKernelHandle mapping_;
+  rtl::TWinHandle mapping_;
   ProgressLog* log_ = nullptr;
-  uUtils::TKernelHandle paused_;
-  uUtils::TKernelHandle resume_;
+  rtl::TWinHandle paused_;
+  rtl::TWinHandle resume_;
   HMODULE dll_ = nullptr;
   HHOOK hook_ = nullptr;
 };

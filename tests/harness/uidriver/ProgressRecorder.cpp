@@ -1,7 +1,8 @@
-#include "tools/uidriver/ProgressRecorder.h"
+#include "tests/harness/uidriver/ProgressRecorder.h"
 
 #include <stdexcept>
 
+#include "rtl/ProcAddress_win.h"
 #include "util/SystemPaths_win.h"
 
 namespace uidriver {
@@ -16,22 +17,18 @@ namespace {
 ProgressRecorder::ProgressRecorder(const Process& process, DWORD uiThreadId,
                                    const std::string& hookDll) {
   const DWORD pid = process.Id();
-  mapping_ =
-      uUtils::TKernelHandle(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                               sizeof(ProgressLog), ProgressLogName(pid).c_str()));
+  mapping_ = rtl::TWinHandle(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                                sizeof(ProgressLog), ProgressLogName(pid).c_str()));
   if (!mapping_) Fail("cannot create the progress log");
   log_ = static_cast<ProgressLog*>(MapViewOfFile(mapping_.Get(), FILE_MAP_WRITE, 0, 0, 0));
   if (!log_) Fail("cannot map the progress log");
-  paused_ =
-      uUtils::TKernelHandle(CreateEventA(nullptr, TRUE, FALSE, ProgressPausedName(pid).c_str()));
-  resume_ =
-      uUtils::TKernelHandle(CreateEventA(nullptr, TRUE, FALSE, ProgressResumeName(pid).c_str()));
+  paused_ = rtl::TWinHandle(CreateEventA(nullptr, TRUE, FALSE, ProgressPausedName(pid).c_str()));
+  resume_ = rtl::TWinHandle(CreateEventA(nullptr, TRUE, FALSE, ProgressResumeName(pid).c_str()));
   if (!paused_ || !resume_) Fail("cannot create the pause events");
 
   dll_ = LoadLibraryA(hookDll.c_str());
   if (!dll_) Fail("cannot load " + hookDll);
-  auto proc =
-      reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(dll_, kProgressHookProc)));
+  const auto proc = rtl::ProcAddress<HOOKPROC>(dll_, kProgressHookProc);
   if (!proc) Fail(std::string("no ") + kProgressHookProc + " in " + hookDll);
   hook_ = SetWindowsHookExA(WH_CALLWNDPROCRET, proc, dll_, uiThreadId);
   if (!hook_) Fail("cannot hook the program's thread");

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tools/uidriver/Process.h"
+#include "tests/harness/uidriver/Process.h"
 
 namespace uidriver {
 

@@ -3,16 +3,12 @@
 
 #include <windows.h>
 
-#include "rtl/Cp1251Literal.h"
-#include "tools/uidriver/Process.h"
+#include "tests/harness/uidriver/Process.h"
 
 namespace uidriver {
 
+// The controls are found by the captions the installer gives them (installer/Texts.h).
 inline constexpr char kMainWindowClass[] = "TfrmMain";
-RTL_CP1251_TEXT(kInstallCaption, "Установить");
-RTL_CP1251_TEXT(kCloseCaption, "Выход");
-RTL_CP1251_TEXT(kBrowseCaption, "Выбрать");
-RTL_CP1251_TEXT(kGoDirCaption, "Перейти в каталог с программой после установки");
 
 struct MainWindow {
   HWND window = nullptr;

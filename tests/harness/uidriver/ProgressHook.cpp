@@ -5,8 +5,8 @@
 
 #include <commctrl.h>
 
-#include "tools/uidriver/ProgressLog.h"
-#include "util/ScopedHandle_win.h"
+#include "rtl/WinHandle.h"
+#include "tests/harness/uidriver/ProgressLog.h"
 
 namespace {
 
@@ -14,10 +14,10 @@ using uidriver::ProgressLog;
 
 // The hook runs on the one UI thread of the observed program; these live as long as the DLL.
 struct SharedLog {
-  uUtils::TKernelHandle mapping;
+  rtl::TWinHandle mapping;
   ProgressLog* log = nullptr;
-  uUtils::TKernelHandle paused;
-  uUtils::TKernelHandle resume;
+  rtl::TWinHandle paused;
+  rtl::TWinHandle resume;
   bool tried = false;
 
   ~SharedLog() {
@@ -30,14 +30,14 @@ SharedLog& Shared() {
   if (!shared.tried) {
     shared.tried = true;
     const DWORD pid = GetCurrentProcessId();
-    shared.mapping = uUtils::TKernelHandle(
+    shared.mapping = rtl::TWinHandle(
         OpenFileMappingA(FILE_MAP_WRITE, FALSE, uidriver::ProgressLogName(pid).c_str()));
     if (shared.mapping) {
       shared.log =
           static_cast<ProgressLog*>(MapViewOfFile(shared.mapping.Get(), FILE_MAP_WRITE, 0, 0, 0));
-      shared.paused = uUtils::TKernelHandle(
+      shared.paused = rtl::TWinHandle(
           OpenEventA(EVENT_MODIFY_STATE, FALSE, uidriver::ProgressPausedName(pid).c_str()));
-      shared.resume = uUtils::TKernelHandle(
+      shared.resume = rtl::TWinHandle(
           OpenEventA(SYNCHRONIZE, FALSE, uidriver::ProgressResumeName(pid).c_str()));
     }
   }

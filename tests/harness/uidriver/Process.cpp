@@ -1,4 +1,4 @@
-#include "tools/uidriver/Process.h"
+#include "tests/harness/uidriver/Process.h"
 
 #include <tlhelp32.h>
 
@@ -17,7 +17,7 @@ std::string FolderOf(const std::string& path) {
 
 std::vector<DWORD> DescendantsOf(DWORD pid) {
   std::map<DWORD, DWORD> parentOf;
-  uUtils::TKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  rtl::TWinHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot) return {};
   PROCESSENTRY32 entry{};
   entry.dwSize = sizeof entry;
@@ -56,7 +56,7 @@ Process Process::Launch(const std::string& exe, const std::string& workDir) {
                              uUtils::SystemErrorText(GetLastError()));
   }
   CloseHandle(pi.hThread);
-  return Process(uUtils::TKernelHandle(pi.hProcess), pi.dwProcessId, pi.dwThreadId);
+  return Process(rtl::TWinHandle(pi.hProcess), pi.dwProcessId, pi.dwThreadId);
 }
 
 Process::~Process() {

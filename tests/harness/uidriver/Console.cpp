@@ -1,4 +1,4 @@
-#include "tools/uidriver/Console.h"
+#include "tests/harness/uidriver/Console.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
-#include "tools/uidriver/Dialogs.h"
+#include "tests/harness/uidriver/Dialogs.h"
 
-#include "tools/uidriver/Actions.h"
-#include "tools/uidriver/WindowQuery.h"
+#include "tests/harness/uidriver/Actions.h"
+#include "tests/harness/uidriver/WindowQuery.h"
 
 namespace uidriver {
 

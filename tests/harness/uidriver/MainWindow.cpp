@@ -1,8 +1,9 @@
-#include "tools/uidriver/MainWindow.h"
+#include "tests/harness/uidriver/MainWindow.h"
 
 #include <commctrl.h>
 
-#include "tools/uidriver/WindowQuery.h"
+#include "installer/Texts.h"
+#include "tests/harness/uidriver/WindowQuery.h"
 
 namespace uidriver {
 
@@ -18,10 +19,10 @@ MainWindow ReadMainWindow(HWND window) {
     const ControlInfo* c = FindControl(controls, cls, text);
     return c ? c->hwnd : nullptr;
   };
-  w.butInstall = handle(WC_BUTTONA, kInstallCaption);
-  w.butClose = handle(WC_BUTTONA, kCloseCaption);
-  w.butDirSel = handle(WC_BUTTONA, kBrowseCaption);
-  w.chGoDir = handle(WC_BUTTONA, kGoDirCaption);
+  w.butInstall = handle(WC_BUTTONA, installer::kInstallCaption);
+  w.butClose = handle(WC_BUTTONA, installer::kCloseCaption);
+  w.butDirSel = handle(WC_BUTTONA, installer::kDirSelCaption);
+  w.chGoDir = handle(WC_BUTTONA, installer::kGoDirCaption);
   w.edDir = handle(WC_EDITA, std::nullopt);
   w.progress = handle(PROGRESS_CLASSA, std::nullopt);
   return w;

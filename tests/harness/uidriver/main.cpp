@@ -23,13 +23,13 @@
 #include <vector>
 
 #include "rtl/FileRoutines.h"
-#include "tools/uidriver/Actions.h"
-#include "tools/uidriver/Console.h"
-#include "tools/uidriver/Dialogs.h"
-#include "tools/uidriver/MainWindow.h"
-#include "tools/uidriver/Process.h"
-#include "tools/uidriver/ProgressRecorder.h"
-#include "tools/uidriver/WindowQuery.h"
+#include "tests/harness/uidriver/Actions.h"
+#include "tests/harness/uidriver/Console.h"
+#include "tests/harness/uidriver/Dialogs.h"
+#include "tests/harness/uidriver/MainWindow.h"
+#include "tests/harness/uidriver/Process.h"
+#include "tests/harness/uidriver/ProgressRecorder.h"
+#include "tests/harness/uidriver/WindowQuery.h"
 #include "util/SystemPaths_win.h"
 
 namespace {
