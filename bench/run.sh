@@ -252,7 +252,7 @@ if [ "$pin" = 1 ]; then
       rm -rf "$generic" "$pinned"
     done
     for payload in many many-pinned; do
-      "$wine_run" "$measure_exe" startup "$(winpath "$scratch/payload/$payload/Setup.exe")" >/dev/null ||
+      "$wine_run" "$measure_exe" startup "$(win_path "$scratch/payload/$payload/Setup.exe")" >/dev/null ||
         fail "warm-up start-up on $payload"
     done
     for _ in $(seq "$startup_pairs"); do
