@@ -55,12 +55,17 @@ source "$root/scripts/wine-path.sh"
 # the Windows build is a cross build (its compiler makes Windows programs), and the demo and the
 # picture of the window use this script without any build of the project. It lives in the
 # repository's build/sessiond/, named by a digest of its sources, the flags and the compiler, so
-# a change of any of them builds it anew and an outdated one never runs; one build at a time.
+# a change of any of them builds it anew and an outdated one never runs; one build at a time. The
+# digest is taken in the C locale: the sessions run under another, which would translate the
+# compiler's words and sort the file names otherwise.
 sessiond() {
   local src=$root/tests/harness/sessiond out=$root/build/sessiond key bin
   local flags=(-std=c++17 -O2 -Wall -Wextra -Wpedantic -I"$root")
-  key=$({ c++ --version; echo "${flags[*]}"; cat "$src"/*.h "$src"/*.cpp "$root/rtl/Descriptor_posix.h"; } |
-    sha256sum | cut -c1-16)
+  key=$(
+    export LC_ALL=C
+    { c++ --version; echo "${flags[*]}"; cat "$src"/*.h "$src"/*.cpp "$root/rtl/Descriptor_posix.h"; } |
+      sha256sum | cut -c1-16
+  )
   bin=$out/wine-sessiond-$key
   if [ ! -x "$bin" ]; then
     mkdir -p "$out"
