@@ -16,12 +16,12 @@ BEGIN, END = "<!-- results:begin -->", "<!-- results:end -->"
 
 # (label, payload key for the description, subject metric, yardstick metric, target ratio)
 RATIO_ROWS = [
-    ("Install, click to exit, vs plain copy", "p1", "p1.installer", "p1.baseline", 1.00),
-    ("Install, click to exit, vs plain copy", "p2", "p2.installer", "p2.baseline", 1.10),
-    ("Install, click to exit, vs plain copy", "p3", "p3.installer", "p3.baseline", 1.15),
-    ("Whole processes, installer vs plain copy", "p1", "p1.installer_process", "p1.baseline_process", 1.00),
-    ("Whole processes, installer vs plain copy", "p2", "p2.installer_process", "p2.baseline_process", 1.10),
-    ("Whole processes, installer vs plain copy", "p3", "p3.installer_process", "p3.baseline_process", 1.15),
+    ("Install, click to exit, vs plain copy", "p1", "p1.installer", "p1.baseline", 0.80),
+    ("Install, click to exit, vs plain copy", "p2", "p2.installer", "p2.baseline", 1.05),
+    ("Install, click to exit, vs plain copy", "p3", "p3.installer", "p3.baseline", 1.10),
+    ("Whole processes, installer vs plain copy", "p1", "p1.installer_process", "p1.baseline_process", 0.80),
+    ("Whole processes, installer vs plain copy", "p2", "p2.installer_process", "p2.baseline_process", 1.05),
+    ("Whole processes, installer vs plain copy", "p3", "p3.installer_process", "p3.baseline_process", 1.10),
     ("Start-up to window shown, many entries vs 1", "many", "startup.many", "startup.one", 2.0),
     ("`mkdat pack` vs `tar cf`", "p3", "pack3.mkdat", "pack3.tar", 1.2),
     ("`mkdat pack` vs `tar cf` (extra)", "p2", "pack2.mkdat", "pack2.tar", None),

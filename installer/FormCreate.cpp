@@ -1,4 +1,7 @@
 // The start-up sequence: find the data file, read the setup options, fill in the window.
+#include <windows.h>
+
+#include <cstring>
 #include <memory>
 
 #include "archive/ArchiveSession.h"
@@ -17,9 +20,13 @@ using namespace installer;
 void TfrmMain::FormCreate(forms::TObject*) {
   {
     rtl::TStringList dataFiles;
-    uUtils::ListFiles(uUtils::GetExeDir(), kDataMask, dataFiles);
+    const std::string folder = uUtils::GetExeDir();
+    uUtils::ListFiles(folder, kDataMask, dataFiles);
     if (dataFiles.Count() == 0) {
-      rtl::ShowMessage(kNoDataFile);
+      // A folder the ANSI calls cannot search is said to be one, not taken for one without
+      // a data file.
+      const bool tooLong = folder.size() + std::strlen(kDataMask) >= MAX_PATH;
+      rtl::ShowMessage(tooLong ? kExeFolderTooLong : kNoDataFile);
       forms::Application.Halt(1);
     }
     FDataFile = dataFiles[0];

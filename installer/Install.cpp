@@ -10,13 +10,10 @@
 #include "forms/Application.h"
 #include "forms/MessageDialog.h"
 #include "forms/ProgressBar.h"
-#include "installer/InstallTarget.h"
-#include "installer/TargetFile.h"
-#include "installer/TargetFolders.h"
+#include "installer/InstallFolder.h"
 #include "installer/Texts.h"
 #include "installer/uMain.h"
 #include "rtl/Errors.h"
-#include "rtl/FileRoutines.h"
 #include "rtl/WriteBehindStream.h"
 #include "util/SafeEntryName.h"
 #include "util/uUtils.h"
@@ -74,26 +71,19 @@ void CopyEntryInto(rtl::TStream& file, int index, MessagePump& pump) {
   behind.Finish();
 }
 
-// Writes entry index to target, created anew below the install folder and opened without
-// sharing, chunk by chunk.
-void WriteEntry(int index, const std::string& target, const InstallRoot& root, MessagePump& pump) {
-  const std::unique_ptr<rtl::TFileStream> file = CreateTargetFile(target, root);
-  CopyEntryInto(*file, index, pump);
-}
-
 }  // namespace
 
 void TfrmMain::butInstallClick(forms::TObject*) {
-  const std::string folder = edDir.Text();
-  if (!rtl::DirectoryExists(folder) && !rtl::ForceDirectories(folder)) {
+  // Held from here to the end of the run; made here when missing.
+  InstallFolder folder(edDir.Text());
+  if (!folder.OpenOrMake()) {
     forms::ShowWarning(kCannotCreateFolder);
     return;
   }
-  Install(FDataFile, edDir.Text());
+  Install(FDataFile, folder);
 }
 
-void TfrmMain::Install(const std::string& dataFile, const std::string& folder) {
-  const std::string root = uUtils::IncludeBackslash(folder);
+void TfrmMain::Install(const std::string& dataFile, InstallFolder& folder) {
   butInstall.SetEnabled(false);
   butClose.SetEnabled(false);
   butDirSel.SetEnabled(false);
@@ -115,29 +105,16 @@ void TfrmMain::Install(const std::string& dataFile, const std::string& folder) {
     Progress.SetRange(0, count);
     {
       MessagePump pump(Progress);
-      const InstallRoot installRoot(root);
-      TargetFolders folders(root);
       for (int i = 0; i < count; ++i) {
         const dat::TData& entry = dat::EntryAt(i);
-        const std::string target = root + entry.Name;
-        // An empty name names the folder itself, which cannot be created as a file: the run
-        // stops there as it would on creating it, after the entry has been read.
-        if (entry.Name.empty()) {
-          dat::CheckEntryRun(i);
-          rtl::ThrowCreateError(target);
-        }
         // Names that could leave the folder or name a device are skipped; the bar still moves.
-        const TargetPlace place =
-            uUtils::IsSafeEntryName(entry.Name) ? PlaceTarget(target, root) : TargetPlace::Outside;
-        // A path too long for the system to resolve cannot be created either: that is said,
-        // not skipped in silence.
-        if (place == TargetPlace::Unresolved) rtl::ThrowCreateError(target);
-        if (place == TargetPlace::Inside) {
+        // An empty name is not skipped: it names the folder itself, which cannot be created
+        // as a file, and the run stops there as it would on creating it.
+        if (entry.Name.empty() || uUtils::IsSafeEntryName(entry.Name)) {
           // A broken entry fails before its file is created, as when it was read whole first.
           dat::CheckEntryRun(i);
-          // A link planted in the folder is not followed: the run stops at its entry.
-          if (!folders.Prepare(target)) rtl::ThrowCreateError(target);
-          WriteEntry(i, target, installRoot, pump);
+          const std::unique_ptr<TNewFile> file = folder.Create(entry.Name);
+          CopyEntryInto(*file, i, pump);
         }
         Progress.SetPosition(i + 1);
         // The last file's messages too: a click on the check box just before the end counts.
@@ -149,6 +126,6 @@ void TfrmMain::Install(const std::string& dataFile, const std::string& folder) {
     }
   }
   Progress.SetPosition(0);
-  if (chGoDir.Checked()) uUtils::ShellOpen(folder, "", "open");
+  if (chGoDir.Checked()) uUtils::ShellOpen(folder.Text(), "", "open");
   Close();
 }

@@ -18,6 +18,10 @@ RTL_CP1251_TEXT(kTitlePrefix, "Укажите каталог и нажмите �
 RTL_CP1251_TEXT(kDirProgCaption, "Каталог программы:");
 
 RTL_CP1251_TEXT(kNoDataFile, "Не обнаружен файл с данными.");
+// Instead of kNoDataFile when the program's own folder is too long for the ANSI calls to search.
+RTL_CP1251_TEXT(kExeFolderTooLong,
+                "Слишком длинный путь к каталогу программы установки. Перенесите её вместе с "
+                "файлом данных в каталог с более коротким путём.");
 RTL_CP1251_TEXT(kCannotCreateFolder, "Невозможно создать каталог");
 RTL_CP1251_TEXT(kBrowseTitle, "Выберите каталог");
 

@@ -14,6 +14,10 @@
 #include "forms/Panel.h"
 #include "forms/ProgressBar.h"
 
+namespace installer {
+class InstallFolder;
+}
+
 class TfrmMain : public forms::TForm {
  public:
   // Creates the window and its controls and runs FormCreate; the window stays hidden until
@@ -42,7 +46,8 @@ class TfrmMain : public forms::TForm {
   void butCloseClick(forms::TObject* Sender);
 
   std::string ExpandMacros(const std::string& pattern) const;
-  void Install(const std::string& dataFile, const std::string& folder);
+  // The run into folder, held by butInstallClick (made there when it was missing).
+  void Install(const std::string& dataFile, installer::InstallFolder& folder);
 
  private:
   std::string FDisplayName;

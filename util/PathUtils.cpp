@@ -56,4 +56,12 @@ std::string ExpandRelativePath(const std::string& name, const std::string& base)
   return b + rel;
 }
 
+bool IsPathBeneath(const std::string& folder, const std::string& path, bool directly) {
+  if (folder.empty()) return false;
+  const std::string prefix = IncludeBackslash(folder);
+  if (path.size() <= prefix.size() || !rtl::AnsiSameText(path.substr(0, prefix.size()), prefix))
+    return false;
+  return !directly || path.find('\\', prefix.size()) == std::string::npos;
+}
+
 }  // namespace uUtils

@@ -15,6 +15,10 @@ std::string ExcludeBackslash(const std::string& s);
 // without sep: head := s, s := "".
 void SplitFirst(std::string& s, const std::string& sep, std::string& head);
 std::string ExpandRelativePath(const std::string& name, const std::string& base);
+// True when path lies strictly inside folder (not the folder itself), both absolute and
+// resolved, letters compared without regard to case; with directly, in folder itself and not
+// in a folder below it. The one containment check of the program and the packer.
+bool IsPathBeneath(const std::string& folder, const std::string& path, bool directly = false);
 
 // System services (Windows; the POSIX build has GetExeDir only, in the same form).
 std::string GetExeDir();

@@ -46,9 +46,11 @@ void HostileTest::WriteArchive(const std::string& bytes) const {
   e2e::WriteBytes(ArchivePath(), bytes);
 }
 
+void HostileTest::SnapshotBefore() { before_ = TakeSnapshot(kWatched); }
+
 Process HostileTest::StartSetup() {
   const std::string setup = box_.AddSetup();
-  before_ = TakeSnapshot(kWatched);
+  SnapshotBefore();
   return Process::Launch(setup);
 }
 

@@ -45,6 +45,8 @@ class HostileTest : public ::testing::Test {
   std::string ArchivePath() const { return box_.Path("game.dat"); }
   std::string InstallFolder() const { return box_.Path("target"); }
 
+  // Takes the snapshot that ExpectNothingChangedOutside compares with.
+  void SnapshotBefore();
   // Copies Setup.exe beside the archive, takes the snapshot and starts it.
   uidriver::Process StartSetup();
   // StartSetup, then waits for the window (answering the start-up dialogs first), puts

@@ -14,6 +14,9 @@ using e2e::kArchiveInitFailed;  // with the dot the error report adds
 using e2e::kBadSignature;
 using e2e::kCannotCreateFolder;
 using e2e::kWarningCaption;
+RTL_CP1251_TEXT(kExeFolderTooLong,
+                "Слишком длинный путь к каталогу программы установки. Перенесите её вместе с "
+                "файлом данных в каталог с более коротким путём.");
 RTL_CP1251_TEXT(kOptionsNotFound, "Не найден файл \r\noptions.setup.txt");
 // A program file renamed to a Cyrillic name, and the title its messages get from it.
 RTL_CP1251_TEXT(kCyrillicProgramFile, "УСТАНОВКА.EXE");

@@ -8,8 +8,18 @@
 #include <vector>
 
 #include "archive/DatWriter.h"
+#include "rtl/WinHandle.h"
 #include "tests/harness/uidriver/Actions.h"
+#include "tests/harness/uidriver/Dialogs.h"
+#include "tests/hostile/HostSide.h"
 #include "tests/hostile/HostileTest.h"
+
+// After windows.h.
+#include <tlhelp32.h>
+
+#ifndef HOSTILE_WINE
+#error "HOSTILE_WINE: the host's wine program, set by the build"
+#endif
 
 namespace hostile {
 namespace {
@@ -117,6 +127,78 @@ INSTANTIATE_TEST_SUITE_P(
         LongPath{"EntryNameOf255Bytes", 0, std::string(255, 'n'), Outcome::CannotCreateFile},
         LongPath{"NestedEntryNameOf255Bytes", 0, NestedName(255), Outcome::CannotCreateFile}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// Setup.exe in a folder whose path passes the ANSI limit, with its archive beside it: it says
+// the path is too long (and ends with exit code 1, as without a data file) instead of saying
+// there is no data file. Windows programs cannot start a program there; Wine started from the
+// host can, as a user's shell could.
+class ProgramFolderTest : public HostileTest {
+ protected:
+  // What the ANSI calls that clear the sandbox cannot reach, removed with the wide ones.
+  ~ProgramFolderTest() override {
+    for (auto path = made_.rbegin(); path != made_.rend(); ++path)
+      if (!DeleteFileW(Long(*path).c_str())) RemoveDirectoryW(Long(*path).c_str());
+  }
+
+  // The long form of a Windows path, which the wide calls take past MAX_PATH.
+  static std::wstring Long(const std::string& path) {
+    return L"\\\\?\\" + std::wstring(path.begin(), path.end());
+  }
+
+  // The one process of the prefix running a program named name; 0 when there is none yet.
+  static DWORD FindProcess(const char* name) {
+    const rtl::TWinHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot.Get(), &entry); more;
+         more = Process32Next(snapshot.Get(), &entry))
+      if (lstrcmpiA(entry.szExeFile, name) == 0) return entry.th32ProcessID;
+    return 0;
+  }
+
+  std::vector<std::string> made_;  // in the order made
+};
+
+TEST_F(ProgramFolderTest, TooLongForTheAnsiCallsIsSaidSo) {
+  std::string folder = box_.Path("far");
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  for (int level = 0; level < 3; ++level) {
+    folder += "\\" + std::string(100, 'p');
+    ASSERT_TRUE(CreateDirectoryW(Long(folder).c_str(), nullptr)) << GetLastError();
+    made_.push_back(folder);
+  }
+  ASSERT_GE(folder.size(), size_t{MAX_PATH});
+  const std::string setup = folder + "\\Setup.exe";
+  WriteArchive(
+      dat::BuildArchive({{"options.setup.txt", OptionsText("Far", "{cur}target"), false}}));
+  made_.push_back(setup);
+  ASSERT_TRUE(CopyFileW(Long(box_.AddSetup()).c_str(), Long(setup).c_str(), FALSE));
+  made_.push_back(folder + "\\game.dat");
+  ASSERT_TRUE(CopyFileW(Long(ArchivePath()).c_str(), Long(made_.back()).c_str(), FALSE));
+  SnapshotBefore();
+
+  DWORD pid = 0;
+  ASSERT_TRUE(RunHostCommand(std::string(HOSTILE_WINE) + " " + HostPath(setup),
+                             [&pid] { return (pid = FindProcess("Setup.exe")) != 0; }));
+  const rtl::TWinHandle process(
+      OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  ASSERT_TRUE(process);
+  HWND dialog = nullptr;
+  for (DWORD start = GetTickCount(); !dialog && GetTickCount() - start < kDefaultTimeoutMs;
+       Sleep(20))
+    dialog = FindDialog(pid);
+  ASSERT_NE(dialog, nullptr) << "no message from Setup.exe";
+  const DialogInfo shown = ReadDialog(dialog);
+  EXPECT_EQ(shown.caption, kTitle);
+  EXPECT_EQ(shown.texts, std::vector<std::string>{kExeFolderTooLong});
+  EXPECT_FALSE(shown.hasIcon);
+  ASSERT_TRUE(DismissDialog(dialog));
+  ASSERT_EQ(WaitForSingleObject(process.Get(), kDefaultTimeoutMs), WAIT_OBJECT_0);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeProcess(process.Get(), &code));
+  EXPECT_EQ(code, 1u);
+  ExpectNothingChangedOutside({});
+}
 
 }  // namespace
 }  // namespace hostile

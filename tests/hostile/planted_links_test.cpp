@@ -1,9 +1,17 @@
 // Links planted in an existing install folder from the Linux side, as a previous install or
 // another local user could leave them: Setup.exe must stop at the entry with "Cannot create
 // file <target>." and change nothing outside the install folder, the link's target included.
-// A plain file in the same place is the control: it is replaced.
+// A plain file in the same place is the control: it is replaced. Then a folder of the path
+// swapped during the run, after the first file is written, and mkdat extract into a folder
+// holding links.
+//
+// Every link here is a Linux symbolic link made from the host (ln -s), which is what Wine
+// shows a Windows program as a symbolic link or junction (a reparse point) and follows as
+// such; Wine 8 makes no junction of its own (FSCTL_SET_REPARSE_POINT is not supported). The
+// hard link is ln without -s.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -15,6 +23,10 @@
 #include "tests/hostile/HostSide.h"
 #include "tests/hostile/HostileTest.h"
 
+#ifndef HOSTILE_MKDAT_EXE
+#error "HOSTILE_MKDAT_EXE: the path of mkdat.exe, set by the build"
+#endif
+
 namespace hostile {
 namespace {
 
@@ -24,6 +36,7 @@ enum class Plant {
   PlainFile,              // the control: replaced
   FolderLink,             // target\bin -> outside
   FolderLinkBeforeSlash,  // the same, reached by the entry bin/game.exe
+  FolderLinkAbove,        // the same, reached by the entry bin\sub\game.exe
   DeepFolderLink,         // target\bin\lib -> outside, entry bin\lib\x.dll
   FileLink,               // target\bin\game.exe -> outside\victim.txt
   DanglingFileLink,       // target\bin\game.exe -> outside\new.txt, which does not exist
@@ -45,9 +58,11 @@ bool Listed(const std::string& path) {
   return static_cast<bool>(rtl::TFindHandle(FindFirstFileA(path.c_str(), &found)));
 }
 
-class PlantedLinkTest : public HostileTest, public ::testing::WithParamInterface<PlantedLink> {
+// The sandbox's install folder, a folder outside it holding the victim file, and links made
+// from the host, removed again before the sandbox is cleared.
+class LinkTest : public HostileTest {
  protected:
-  ~PlantedLinkTest() override {
+  ~LinkTest() override {
     // Removed from the host, so that clearing the sandbox never walks through a link; a
     // dangling one gets its target back first, since only then is it listed.
     if (!danglingTarget_.empty()) e2e::WriteBytes(danglingTarget_, "");
@@ -63,6 +78,27 @@ class PlantedLinkTest : public HostileTest, public ::testing::WithParamInterface
     return RunHostCommand(command, [&link] { return Listed(link); });
   }
 
+  // mv from the host, which heeds no Windows sharing.
+  bool MoveOnHost(const std::string& from, const std::string& to) {
+    const std::string command = "/bin/mv " + HostPath(from) + " " + HostPath(to);
+    return RunHostCommand(command, [&] { return Listed(to) && !Listed(from); });
+  }
+
+  // The outside as it was: the victim byte for byte, and nothing beside it.
+  void ExpectOutsideUntouched() const {
+    EXPECT_EQ(e2e::ReadBytes(victim_), "secret");
+    EXPECT_EQ(ListTree(outside_ + "\\"), std::set<std::string>{"victim.txt"});
+  }
+
+  std::string root_ = InstallFolder() + "\\";
+  std::string outside_ = box_.Path("outside");
+  std::string victim_ = outside_ + "\\victim.txt";
+  std::vector<std::string> links_;
+  std::string danglingTarget_;
+};
+
+class PlantedLinkTest : public LinkTest, public ::testing::WithParamInterface<PlantedLink> {
+ protected:
   bool PlantLink(Plant plant) {
     const std::string bin = root_ + "bin";
     const std::string game = bin + "\\game.exe";
@@ -73,6 +109,7 @@ class PlantedLinkTest : public HostileTest, public ::testing::WithParamInterface
         return true;
       case Plant::FolderLink:
       case Plant::FolderLinkBeforeSlash:
+      case Plant::FolderLinkAbove:
         return Link(outside_, bin, true);
       case Plant::DeepFolderLink:
         return CreateDirectoryA(bin.c_str(), nullptr) && Link(outside_, bin + "\\lib", true);
@@ -92,12 +129,6 @@ class PlantedLinkTest : public HostileTest, public ::testing::WithParamInterface
     }
     return false;
   }
-
-  std::string root_ = InstallFolder() + "\\";
-  std::string outside_ = box_.Path("outside");
-  std::string victim_ = outside_ + "\\victim.txt";
-  std::vector<std::string> links_;
-  std::string danglingTarget_;
 };
 
 TEST_P(PlantedLinkTest, StopsAtTheEntryAndLeavesTheOutsideAlone) {
@@ -130,9 +161,7 @@ TEST_P(PlantedLinkTest, StopsAtTheEntryAndLeavesTheOutsideAlone) {
     EXPECT_FALSE(e2e::FileExists(root_ + "after.txt"));
   }
   EXPECT_EQ(e2e::ReadBytes(root_ + "first.txt"), "first");
-  // The link's target, byte for byte, and nothing added beside it.
-  EXPECT_EQ(e2e::ReadBytes(victim_), "secret");
-  EXPECT_EQ(ListTree(outside_ + "\\"), std::set<std::string>{"victim.txt"});
+  ExpectOutsideUntouched();
   ExpectNothingChangedOutside({root_});
 }
 
@@ -142,12 +171,149 @@ INSTANTIATE_TEST_SUITE_P(
                       PlantedLink{"FolderSymlink", Plant::FolderLink, "bin\\game.exe"},
                       PlantedLink{"FolderSymlinkBeforeASlash", Plant::FolderLinkBeforeSlash,
                                   "bin/game.exe"},
+                      PlantedLink{"FolderSymlinkAboveTheEntrysFolder", Plant::FolderLinkAbove,
+                                  "bin\\sub\\game.exe"},
                       PlantedLink{"FolderSymlinkDeeper", Plant::DeepFolderLink, "bin\\lib\\x.dll"},
                       PlantedLink{"FileSymlink", Plant::FileLink, "bin\\game.exe"},
                       PlantedLink{"DanglingFileSymlink", Plant::DanglingFileLink, "bin\\game.exe"},
                       PlantedLink{"FileSymlinkToAFolder", Plant::LinkToAFolder, "bin\\game.exe"},
                       PlantedLink{"HardLink", Plant::HardLink, "bin\\game.exe"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A folder of the path swapped while the run holds it, just after the first file is written
+// (the run is held there by the progress hook). A Windows program cannot rename a held
+// folder; the Linux side can, and plant a link in its place, but the run goes on writing into
+// the folder it checked, wherever that is now, or refuses: nothing reaches the outside.
+enum class Swapper { WindowsProgram, LinuxSide };
+enum class Swapped { EntrysFolder, InstallFolderTheRunMade };
+
+struct SwapCase {
+  const char* label;
+  Swapper by;
+  Swapped what;
+};
+
+void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.label; }
+
+class SwappedFolderTest : public LinkTest, public ::testing::WithParamInterface<SwapCase> {};
+
+TEST_P(SwappedFolderTest, TheRunKeepsWritingIntoTheFolderItChecked) {
+  const SwapCase& c = GetParam();
+  WriteArchive(dat::BuildArchive({{"options.setup.txt", OptionsText("Swap", "{cur}target"), false},
+                                  {"bin\\first.txt", "first", false},
+                                  {"bin\\second.txt", "second", false},
+                                  {"bin\\sub\\third.txt", "third", false},
+                                  {"after.txt", "after", false}}));
+  ASSERT_TRUE(CreateDirectoryA(outside_.c_str(), nullptr));
+  e2e::WriteBytes(victim_, "secret");
+  const bool entrysFolder = c.what == Swapped::EntrysFolder;
+  if (entrysFolder) {
+    ASSERT_TRUE(CreateDirectoryA(InstallFolder().c_str(), nullptr));
+  }
+  const std::string swapped = entrysFolder ? root_ + "bin" : InstallFolder();
+  const std::string moved = swapped + "-moved";
+
+  auto run = StartAndPrepare("");
+  ASSERT_TRUE(run);
+  run->progress->PauseAt(2);  // just after bin\first.txt
+  Click(run->window.butInstall);
+  ASSERT_TRUE(run->progress->WaitPaused());
+  ASSERT_EQ(e2e::ReadBytes(root_ + "bin\\first.txt"), "first");
+  // Where the rest of the run must land: the install folder's files, and bin's.
+  std::string installed = root_;
+  std::string bin = root_ + "bin\\";
+  if (c.by == Swapper::WindowsProgram) {
+    EXPECT_FALSE(MoveFileExA(swapped.c_str(), moved.c_str(), 0));
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_SHARING_VIOLATION});
+  } else {
+    ASSERT_TRUE(MoveOnHost(swapped, moved));
+    ASSERT_TRUE(Link(outside_, swapped, true));
+    if (entrysFolder) {
+      bin = moved + "\\";
+    } else {
+      installed = moved + "\\";
+      bin = installed + "bin\\";
+    }
+  }
+  run->progress->Resume();
+  if (c.by == Swapper::WindowsProgram) {
+    EXPECT_EQ(run->process.WaitExit(), std::optional<DWORD>(0));
+    EXPECT_EQ(e2e::ReadBytes(bin + "sub\\third.txt"), "third");
+    EXPECT_EQ(e2e::ReadBytes(installed + "after.txt"), "after");
+  } else {
+    // Wine names what is opened beneath a held folder by the path the held folder had when
+    // it was opened: the folder sub, made in the moved folder, resolves through the link now,
+    // the check refuses it, and the run stops there.
+    ASSERT_NO_FATAL_FAILURE(AnswerDialogs(
+        run->process, {{kTitle, "Cannot create file " + root_ + "bin\\sub\\third.txt.", true}}));
+    ExpectStoppedWithControlsDisabled(run->window);
+    PostClose(run->window.window);
+    EXPECT_EQ(run->process.WaitExit(), std::optional<DWORD>(0));
+  }
+  // The file written beside the first one went into the folder the run holds, wherever that is.
+  EXPECT_EQ(e2e::ReadBytes(bin + "first.txt"), "first");
+  EXPECT_EQ(e2e::ReadBytes(bin + "second.txt"), "second");
+  ExpectOutsideUntouched();
+  ExpectNothingChangedOutside({root_, moved + "\\"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    During, SwappedFolderTest,
+    ::testing::Values(SwapCase{"WindowsProgramRenamesTheEntrysFolder", Swapper::WindowsProgram,
+                               Swapped::EntrysFolder},
+                      SwapCase{"WindowsProgramRenamesTheInstallFolderTheRunMade",
+                               Swapper::WindowsProgram, Swapped::InstallFolderTheRunMade},
+                      SwapCase{"LinuxSideSwapsTheEntrysFolderForALink", Swapper::LinuxSide,
+                               Swapped::EntrysFolder},
+                      SwapCase{"LinuxSideSwapsTheInstallFolderTheRunMadeForALink",
+                               Swapper::LinuxSide, Swapped::InstallFolderTheRunMade}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// mkdat extract on Windows, into a folder holding a folder link (what Wine shows as a
+// junction) and a file link: neither is followed, the entries that meet them are refused
+// (exit code 1), and the others are written.
+class ExtractIntoLinksTest : public LinkTest {
+ protected:
+  // Runs mkdat.exe extract ARCHIVE DIR and returns its exit code; none when it did not end.
+  static std::optional<DWORD> RunExtract(const std::string& archive, const std::string& dir) {
+    std::string line =
+        "\"" + e2e::WinePath(HOSTILE_MKDAT_EXE) + "\" extract \"" + archive + "\" \"" + dir + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info))
+      return std::nullopt;
+    const rtl::TWinHandle process(info.hProcess);
+    const rtl::TWinHandle thread(info.hThread);
+    DWORD code = 0;
+    if (WaitForSingleObject(process.Get(), 60000) != WAIT_OBJECT_0 ||
+        !GetExitCodeProcess(process.Get(), &code))
+      return std::nullopt;
+    return code;
+  }
+};
+
+TEST_F(ExtractIntoLinksTest, FollowsNoLinkAndWritesTheRest) {
+  WriteArchive(dat::BuildArchive({{"first.txt", "first", false},
+                                  {"bin\\game.exe", "MZ game", true},
+                                  {"bin\\sub\\x.dll", "MZ dll", true},
+                                  {"docs\\readme.txt", "readme", false},
+                                  {"last.txt", "last", false}}));
+  ASSERT_TRUE(CreateDirectoryA(InstallFolder().c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA(outside_.c_str(), nullptr));
+  e2e::WriteBytes(victim_, "secret");
+  ASSERT_TRUE(Link(outside_, root_ + "bin", true));
+  ASSERT_TRUE(CreateDirectoryA((root_ + "docs").c_str(), nullptr));
+  ASSERT_TRUE(Link(victim_, root_ + "docs\\readme.txt", true));
+
+  SnapshotBefore();
+  EXPECT_EQ(RunExtract(ArchivePath(), InstallFolder()), std::optional<DWORD>(1));
+  EXPECT_EQ(e2e::ReadBytes(root_ + "first.txt"), "first");
+  EXPECT_EQ(e2e::ReadBytes(root_ + "last.txt"), "last");
+  ExpectOutsideUntouched();
+  ExpectNothingChangedOutside({root_});
+}
 
 }  // namespace
 }  // namespace hostile

@@ -179,11 +179,19 @@ TEST_F(WinPlatform, CreateFileBeneathMakesTheFoldersBetweenAndStaysInside) {
   file->WriteBuffer("abc", 3);
   file.reset();
   EXPECT_EQ(ReadBytes(dir_.File("a\\b\\c.txt")), "abc");
+  // Written again: a plain file is replaced.
+  mkdat::CreateFileBeneath(Root(), {"a", "b", "c.txt"})->WriteBuffer("new", 3);
+  EXPECT_EQ(ReadBytes(dir_.File("a\\b\\c.txt")), "new");
   ExpectThrowsWithMessage<rtl::Exception>(
       [&] {
         mkdat::CreateFileBeneath(dir_.File("a"), {"..", "..", "x.txt"});
       },
-      "lies outside", MessageMatch::Holds);
+      "not a plain name below the folder", MessageMatch::Holds);
+  ExpectThrowsWithMessage<rtl::Exception>(
+      [&] {
+        mkdat::CreateFileBeneath(Root(), {"a", "b", "c.txt", "d.txt"});
+      },
+      "is in the way", MessageMatch::Holds);
   EXPECT_EQ(GetFileAttributesA(dir_.File("..\\x.txt").c_str()), INVALID_FILE_ATTRIBUTES);
   ExpectThrowsWithMessage<rtl::Exception>([&] { mkdat::CreateFileBeneath(Root(), {}); },
                                           "empty entry name");

@@ -47,6 +47,14 @@ constexpr char kCannotCreate[] =
     "\xCD\xE5\xE2\xEE\xE7\xEC\xEE\xE6\xED\xEE \xF1\xEE\xE7\xE4\xE0\xF2\xFC "
     "\xEA\xE0\xF2\xE0\xEB\xEE\xE3";
 constexpr char kGame[] = "\xC8\xE3\xF0\xE0";
+constexpr char kTooLong[] =
+    "\xD1\xEB\xE8\xF8\xEA\xEE\xEC \xE4\xEB\xE8\xED\xED\xFB\xE9 \xEF\xF3\xF2\xFC \xEA "
+    "\xEA\xE0\xF2\xE0\xEB\xEE\xE3\xF3 \xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xFB "
+    "\xF3\xF1\xF2\xE0\xED\xEE\xE2\xEA\xE8. "
+    "\xCF\xE5\xF0\xE5\xED\xE5\xF1\xE8\xF2\xE5 \xE5\xB8 \xE2\xEC\xE5\xF1\xF2\xE5 \xF1 "
+    "\xF4\xE0\xE9\xEB\xEE\xEC "
+    "\xE4\xE0\xED\xED\xFB\xF5 \xE2 \xEA\xE0\xF2\xE0\xEB\xEE\xE3 \xF1 \xE1\xEE\xEB\xE5\xE5 "
+    "\xEA\xEE\xF0\xEE\xF2\xEA\xE8\xEC \xEF\xF3\xF2\xB8\xEC.";
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, CompiledText,
@@ -69,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"installer DirProgCaption", installer::kDirProgCaption,
                  "\xCA\xE0\xF2\xE0\xEB\xEE\xE3 \xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xFB:"},
         TextCase{"installer NoDataFile", installer::kNoDataFile, kNoData},
+        TextCase{"installer ExeFolderTooLong", installer::kExeFolderTooLong, kTooLong},
         TextCase{"installer CannotCreateFolder", installer::kCannotCreateFolder, kCannotCreate},
         TextCase{"installer BrowseTitle", installer::kBrowseTitle,
                  "\xC2\xFB\xE1\xE5\xF0\xE8\xF2\xE5 \xEA\xE0\xF2\xE0\xEB\xEE\xE3"},
@@ -85,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"e2e CannotCreateFolder", e2e::kCannotCreateFolder, kCannotCreate},
         TextCase{"e2e BrowseTitle", e2e::kBrowseTitle,
                  "\xC2\xFB\xE1\xE5\xF0\xE8\xF2\xE5 \xEA\xE0\xF2\xE0\xEB\xEE\xE3"},
+        TextCase{"hostile ExeFolderTooLong", hostile::kExeFolderTooLong, kTooLong},
         TextCase{"hostile OptionsNotFound", hostile::kOptionsNotFound,
                  "\xCD\xE5 \xED\xE0\xE9\xE4\xE5\xED \xF4\xE0\xE9\xEB \r\noptions.setup.txt"},
         TextCase{"hostile CyrillicProgramFile", hostile::kCyrillicProgramFile,

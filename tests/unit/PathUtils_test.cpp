@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "tests/support/CaseName.h"
 #include "util/uUtils.h"
 
@@ -90,5 +93,38 @@ TEST(GetExeDir, EndsWithABackslashAndHoldsNoSlash) {
   EXPECT_EQ(dir.back(), '\\');
   EXPECT_EQ(dir.find('/'), std::string::npos);
 }
+
+struct BeneathCase {
+  std::string folder;
+  std::string path;
+  bool inside;
+  bool directly;
+};
+
+void PrintTo(const BeneathCase& c, std::ostream* os) { *os << c.path << " in " << c.folder; }
+
+class IsPathBeneathTest : public ::testing::TestWithParam<BeneathCase> {};
+
+TEST_P(IsPathBeneathTest, OnlyStrictlyInsideInAnyLetterCase) {
+  const BeneathCase& c = GetParam();
+  EXPECT_EQ(uUtils::IsPathBeneath(c.folder, c.path), c.inside);
+  EXPECT_EQ(uUtils::IsPathBeneath(c.folder, c.path, true), c.directly);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, IsPathBeneathTest,
+    ::testing::Values(BeneathCase{"C:\\Games\\App", "C:\\Games\\App\\bin\\game.exe", true, false},
+                      BeneathCase{"C:\\Games\\App\\", "C:\\Games\\App\\x", true, true},
+                      BeneathCase{"C:\\Games\\App", "c:\\games\\app\\X", true, true},
+                      BeneathCase{"\\\\?\\C:\\Games", "\\\\?\\C:\\Games\\App", true, true},
+                      BeneathCase{"C:\\", "C:\\a", true, true},
+                      BeneathCase{"C:\\Games\\App", "C:\\Games\\App", false, false},
+                      BeneathCase{"C:\\Games\\App", "C:\\Games\\App\\", false, false},
+                      BeneathCase{"C:\\Games\\App", "C:\\Games\\AppX\\file", false, false},
+                      BeneathCase{"C:\\Games\\App", "C:\\Games\\evil.txt", false, false},
+                      BeneathCase{"C:\\Games\\App", "D:\\Games\\App\\x", false, false},
+                      BeneathCase{"", "C:\\x", false, false},
+                      BeneathCase{"C:\\Games\\App", "", false, false}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace

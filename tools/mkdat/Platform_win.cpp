@@ -1,6 +1,7 @@
 // The packer's system services on Windows. Names and texts are ANSI already; the file
 // streams are the platform layer's. Links and junctions (reparse points) follow the same
-// rule as on Linux: resolved by the system, then checked against the source folder.
+// rule as on Linux: resolved by the system, then checked against the source folder. What
+// extract writes goes through the installer's own way below a folder (util/HeldFolder_win.h).
 #include <io.h>
 #include <windows.h>
 
@@ -10,7 +11,9 @@
 #include "rtl/FileRoutines.h"
 #include "rtl/WinHandle.h"
 #include "tools/mkdat/Platform.h"
+#include "util/HeldFolder_win.h"
 #include "util/SystemPaths_win.h"
+#include "util/uUtils.h"
 
 namespace mkdat {
 
@@ -106,11 +109,7 @@ std::string CanonicalPath(const std::string& path) {
 }
 
 bool IsInsideFolder(const std::string& canonicalRoot, const std::string& canonicalPath) {
-  const std::string prefix = canonicalRoot.back() == '\\' ? canonicalRoot : canonicalRoot + "\\";
-  return canonicalPath.size() > prefix.size() &&
-         ::CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, prefix.data(),
-                          static_cast<int>(prefix.size()), canonicalPath.data(),
-                          static_cast<int>(prefix.size())) == CSTR_EQUAL;
+  return uUtils::IsPathBeneath(canonicalRoot, canonicalPath);
 }
 
 std::string ReadProblem(const std::string& path) {
@@ -166,19 +165,43 @@ void OutputFile::Commit() {
   impl_->committed = true;
 }
 
+namespace {
+
+// Why a step below the destination was refused, in the packer's words.
+std::string Refusal(uUtils::HeldFault fault, const std::string& path) {
+  switch (fault) {
+    case uUtils::HeldFault::Link:
+      return path + " is a link or leads outside the folder: not followed";
+    case uUtils::HeldFault::NotOnePart:
+      return "not a plain name below the folder: " + path;
+    case uUtils::HeldFault::NotAFolder:
+      return path + " is in the way: a file where a folder belongs, or a folder where a file does";
+    case uUtils::HeldFault::NotReplaceable:
+      return path + " exists and is not a plain file with one name: kept";
+    default:
+      return "cannot create " + path + ": " + SystemReason();
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<rtl::TStream> CreateFileBeneath(const std::string& root,
                                                 const std::vector<std::string>& parts) {
   if (parts.empty()) throw rtl::Exception("empty entry name");
-  std::string path = root;
-  for (const std::string& part : parts) path = JoinPath(path, part);
-  // The name was checked part by part; the full path must still lie inside root.
-  std::string folder = uUtils::FullPathOf(root);
-  while (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
-  if (!IsInsideFolder(folder, uUtils::FullPathOf(path)))
-    throw rtl::Exception(path + " lies outside " + root);
-  const std::string parent = FolderOf(path);
-  if (!rtl::ForceDirectories(parent)) throw rtl::Exception("cannot create the folder " + parent);
-  return std::make_unique<rtl::TFileStream>(path, rtl::FileMode::Create, rtl::ShareMode::Exclusive);
+  // The installer's rules: the destination held, each folder beneath it entered or made
+  // relative to the one above and checked on its handle, the file created exclusively.
+  uUtils::THeldFolder folder = uUtils::THeldFolder::Open(root);
+  if (!folder) throw rtl::Exception("cannot open the folder " + root + ": " + SystemReason());
+  std::string shown = root;
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    shown = JoinPath(shown, parts[i]);
+    folder = folder.Enter(parts[i], true);
+    if (!folder) throw rtl::Exception(Refusal(folder.Fault(), shown));
+  }
+  shown = JoinPath(shown, parts.back());
+  uUtils::THeldResult file = folder.NewFile(parts.back());
+  if (!file.handle) throw rtl::Exception(Refusal(file.fault, shown));
+  return std::make_unique<rtl::TFileStream>(shown, file.handle.Release());
 }
 
 void EnsureFolder(const std::string& path) {
