@@ -13,6 +13,12 @@ class TDescriptor {
   TDescriptor& operator=(const TDescriptor&) = delete;
 
   int Get() const { return fd_; }
+  // Gives the descriptor up to the caller (-1 when none is held).
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   // Closes the descriptor held and takes fd (-1: none).
   void Reset(int fd = -1) {
     if (fd_ >= 0) ::close(fd_);

@@ -9,9 +9,10 @@ case where Wine starts all its background processes for this one run.
     pipe_release_test.py WINE_RUN_SH SESSION_SCRIPT PROBE_EXE SCRATCH_DIR
 """
 import os
-import shutil
 import subprocess
 import sys
+
+from fresh_prefix import fresh_prefix, verdict
 
 
 def holders_of(inode):
@@ -34,52 +35,41 @@ def holders_of(inode):
 
 def main():
     wine_run, session_script, probe, scratch = sys.argv[1:5]
-    prefix = os.path.join(scratch, "fresh-prefix")
-    shutil.rmtree(prefix, ignore_errors=True)
-    shutil.rmtree(prefix + ".session", ignore_errors=True)
-    env = dict(os.environ, WINE_RUN_PREFIX=prefix)
-    read_end, write_end = os.pipe()
-    inode = os.fstat(read_end).st_ino
     failures = []
-    try:
-        caller = subprocess.Popen([wine_run, probe], stdin=subprocess.DEVNULL, stdout=write_end,
-                                  stderr=write_end, env=env)
-        os.close(write_end)
+    with fresh_prefix(scratch, "fresh-prefix", session_script) as prefix:
+        env = dict(os.environ, WINE_RUN_PREFIX=prefix)
+        read_end, write_end = os.pipe()
+        inode = os.fstat(read_end).st_ino
         try:
-            code = caller.wait(timeout=600)
-        except subprocess.TimeoutExpired:
-            caller.kill()
-            failures.append("wine-run.sh did not end within 600 s")
-            code = None
-        if code is not None:
-            # The program has ended: from now on nobody may hold the pipe.
-            left = holders_of(inode)
-            if left:
-                failures.append("after the program ended, these still hold the caller's pipe:\n  " +
-                                "\n  ".join(left))
-            os.set_blocking(read_end, False)
-            output = b""
+            caller = subprocess.Popen([wine_run, probe], stdin=subprocess.DEVNULL,
+                                      stdout=write_end, stderr=write_end, env=env)
+            os.close(write_end)
             try:
-                while chunk := os.read(read_end, 65536):
-                    output += chunk
-            except BlockingIOError:
-                failures.append("the pipe was still open for writing after the program ended")
-            if code != 0:
-                failures.append(f"exit code {code}")
-            if b"probe: done" not in output:
-                failures.append(f"the program's output is missing: {output!r}")
-    finally:
-        os.close(read_end)
-        subprocess.run(["bash", session_script, "stop", prefix], stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        shutil.rmtree(prefix, ignore_errors=True)
-        shutil.rmtree(prefix + ".session", ignore_errors=True)
-    for failure in failures:
-        print("FAILED:", failure)
-    if not failures:
-        print("the caller's pipe was released when the program ended")
-    return 1 if failures else 0
-
+                code = caller.wait(timeout=600)
+            except subprocess.TimeoutExpired:
+                caller.kill()
+                failures.append("wine-run.sh did not end within 600 s")
+                code = None
+            if code is not None:
+                # The program has ended: from now on nobody may hold the pipe.
+                left = holders_of(inode)
+                if left:
+                    failures.append("after the program ended, these still hold the caller's "
+                                    "pipe:\n  " + "\n  ".join(left))
+                os.set_blocking(read_end, False)
+                output = b""
+                try:
+                    while chunk := os.read(read_end, 65536):
+                        output += chunk
+                except BlockingIOError:
+                    failures.append("the pipe was still open for writing after the program ended")
+                if code != 0:
+                    failures.append(f"exit code {code}")
+                if b"probe: done" not in output:
+                    failures.append(f"the program's output is missing: {output!r}")
+        finally:
+            os.close(read_end)
+    return verdict(failures, "the caller's pipe was released when the program ended")
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""Stopping a prefix's session ends every process of it: the display, the desktop keeper, Wine's
+server and the services Wine started for the desktop, and no longer counts the session alive.
+
+Runs a program in a fresh prefix (which starts its session), notes the session's processes (its
+supervisor's process group and the processes it adopted), stops the session and checks that
+none of them is left.
+
+    session_end_test.py WINE_RUN_SH SESSION_SCRIPT PROBE_EXE SCRATCH_DIR
+"""
+import os
+import subprocess
+import sys
+
+from fresh_prefix import fresh_prefix, verdict
+
+
+def stat_of(pid):
+    """(state, parent, group) of a process, or None once it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return fields[0], int(fields[1]), int(fields[2])
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+def command_of(pid):
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            return f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+    except OSError:
+        return "?"
+
+
+def session_processes(supervisor):
+    """The supervisor's group and its children (Wine's services lead groups of their own)."""
+    found = {}
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        st = stat_of(pid)
+        if st and int(pid) != supervisor and supervisor in (st[1], st[2]):
+            found[int(pid)] = command_of(pid)
+    return found
+
+
+def alive(session_script, prefix):
+    return subprocess.run(["bash", session_script, "alive", prefix], stdin=subprocess.DEVNULL,
+                          capture_output=True, text=True, check=True).stdout.strip()
+
+
+def main():
+    wine_run, session_script, probe, scratch = sys.argv[1:5]
+    failures = []
+    with fresh_prefix(scratch, "ending-prefix", session_script) as prefix:
+        env = dict(os.environ, WINE_RUN_PREFIX=prefix)
+        run = subprocess.run([wine_run, probe], stdin=subprocess.DEVNULL, capture_output=True,
+                             env=env, timeout=600)
+        if run.returncode != 0 or b"probe: done" not in run.stdout:
+            failures.append(f"the program did not run: exit code {run.returncode}, {run.stdout!r}")
+        with open(os.path.join(prefix + ".session", "owner")) as f:
+            supervisor = int(f.read().strip())
+        before = session_processes(supervisor)
+        commands = " ".join(before.values())
+        for part in ("Xvfb", "desktop_keeper.exe", "wineserver"):
+            if part not in commands:
+                failures.append(f"no {part} among the session's processes: {before}")
+        if alive(session_script, prefix) != os.path.realpath(prefix):
+            failures.append("the running session is not listed as alive")
+
+        subprocess.run(["bash", session_script, "stop", prefix], stdin=subprocess.DEVNULL,
+                       check=True, timeout=300)
+        left = [f"{pid}: {command}" for pid, command in before.items()
+                if (stat_of(pid) or ("X",))[0] not in ("X", "Z")]
+        if left:
+            failures.append("still running after stop:\n  " + "\n  ".join(left))
+        if alive(session_script, prefix):
+            failures.append("the stopped session is still listed as alive")
+    return verdict(failures, f"stop ended all {len(before)} processes of the session")
+
+if __name__ == "__main__":
+    sys.exit(main())
