@@ -22,6 +22,20 @@ int64_t WorkerCount() {
 // hundred, and waking a blocked thread costs about as much.
 constexpr int kYieldsBeforeBlocking = 200;
 
+// The claim word: the piece's generation in the high 32 bits, its number of blocks in the next
+// 16 and the next block to take in the low 16. Every thread adds one to take a block; a claim
+// whose block is not below the piece's count takes nothing, and each thread stops after one
+// such claim per piece, so the index never runs into the count's bits while the count leaves
+// room for every thread's one claim too many.
+constexpr uint64_t kFieldMask = 0xFFFF;
+constexpr int64_t kMaxPieceBlocks = 0xFF00;
+uint32_t GenerationOf(uint64_t claim) { return static_cast<uint32_t>(claim >> 32); }
+int64_t BlocksOf(uint64_t claim) { return static_cast<int64_t>(claim >> 16 & kFieldMask); }
+int64_t IndexOf(uint64_t claim) { return static_cast<int64_t>(claim & kFieldMask); }
+uint64_t ClaimWord(uint32_t generation, int64_t blocks) {
+  return static_cast<uint64_t>(generation) << 32 | static_cast<uint64_t>(blocks) << 16;
+}
+
 }  // namespace
 
 TVerifyingStream::TVerifyingStream(rtl::TStream& target, const uint8_t* digests, int64_t blocks,
@@ -38,14 +52,19 @@ TVerifyingStream::~TVerifyingStream() {
   for (std::thread& worker : workers_) worker.join();
 }
 
+// Yields a while, then blocks, counted in asleep: whoever makes ready true stores it before it
+// reads asleep (both sequentially consistent), so either the waiter sees the change before it
+// blocks or the changer sees the waiter and wakes it.
 template <typename Ready>
-void TVerifyingStream::Await(Ready ready) {
+void TVerifyingStream::Await(Ready ready, std::atomic<int>& asleep) {
   for (int i = 0; i < kYieldsBeforeBlocking; ++i) {
     if (ready()) return;
     std::this_thread::yield();
   }
   std::unique_lock<std::mutex> lock(mutex_);
+  asleep.fetch_add(1);
   changed_.wait(lock, ready);
+  asleep.fetch_sub(1);
 }
 
 // Taking the mutex orders the change before a waiter's check under it: no wake-up is lost.
@@ -68,53 +87,50 @@ void TVerifyingStream::StartWorkers() {
   for (int64_t i = 0; i < n; ++i) workers_.emplace_back([this] { Work(); });
 }
 
-bool TVerifyingStream::ClaimBlock(uint64_t generation, int64_t& block) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (generation_.load() != generation || nextBlock_ >= DigestBlocks(piece_.count)) return false;
-  block = nextBlock_++;
-  return true;
-}
-
 void TVerifyingStream::HashBlock(const Piece& piece, int64_t block) {
   try {
     if (!CheckBlock(piece, block)) blockDiffers_.store(true);
   } catch (...) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!failure_) failure_ = std::current_exception();
+    failed_.store(true);
   }
-  if (blocksLeft_.fetch_sub(1) == 1) Notify();
+  if (blocksLeft_.fetch_sub(1) == 1 && callerAsleep_.load() != 0) Notify();
+}
+
+// A claim below the count is a block of the piece its generation names, and that piece stays
+// in piece_ until the block is counted done, so piece_ is read only after the claim.
+uint32_t TVerifyingStream::HashClaimedBlocks() {
+  for (;;) {
+    const uint64_t claim = claim_.fetch_add(1);
+    if (IndexOf(claim) >= BlocksOf(claim)) return GenerationOf(claim);
+    HashBlock(piece_, IndexOf(claim));
+  }
 }
 
 void TVerifyingStream::Work() {
-  uint64_t seen = 0;
+  uint32_t seen = 0;
   for (;;) {
-    Await([&] { return generation_.load() != seen || stop_.load(); });
+    Await([&] { return GenerationOf(claim_.load()) != seen || stop_.load(); }, workersAsleep_);
     if (stop_.load()) return;
-    // The piece and its blocks are taken under the lock, so that a worker that woke late
-    // never takes a block of a later piece for the one it saw.
-    Piece piece;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      seen = generation_.load();
-      piece = piece_;
-    }
-    for (int64_t block = 0; ClaimBlock(seen, block);) HashBlock(piece, block);
+    seen = HashClaimedBlocks();
   }
 }
 
 void TVerifyingStream::Drain() {
-  const uint64_t generation = generation_.load();
-  for (int64_t block = 0; ClaimBlock(generation, block);) HashBlock(piece_, block);
-  Await([this] { return blocksLeft_.load() == 0; });
+  HashClaimedBlocks();
+  Await([this] { return blocksLeft_.load() == 0; }, callerAsleep_);
 }
 
 void TVerifyingStream::ThrowIfDiffers() {
-  std::exception_ptr failure;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    failure = failure_;
+  if (failed_.load()) {
+    std::exception_ptr failure;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      failure = failure_;
+    }
+    std::rethrow_exception(failure);
   }
-  if (failure) std::rethrow_exception(failure);
   if (blockDiffers_.load()) differs_ = true;
   if (differs_) throw EPayloadMismatch(entry_, name_);
 }
@@ -128,7 +144,23 @@ int64_t TVerifyingStream::Write(const void* buffer, int64_t count) {
     differs_ = true;
     throw EPayloadMismatch(entry_, name_);
   }
-  const Piece piece{static_cast<const uint8_t*>(buffer), count, passed_ / kDigestBlockSize};
+  return WriteInParts(static_cast<const uint8_t*>(buffer), count);
+}
+
+int64_t TVerifyingStream::WriteInParts(const uint8_t* bytes, int64_t count) {
+  const int64_t most = kMaxPieceBlocks * kDigestBlockSize;
+  int64_t written = 0;
+  for (int64_t from = 0; from < count; from += most) {
+    const int64_t part = std::min(most, count - from);
+    const int64_t wrote = WritePiece(bytes + from, part);
+    written += wrote;
+    if (wrote != part) break;
+  }
+  return written;
+}
+
+int64_t TVerifyingStream::WritePiece(const uint8_t* bytes, int64_t count) {
+  const Piece piece{bytes, count, passed_ / kDigestBlockSize};
   passed_ += count;
   if (count <= kDigestBlockSize || WorkerCount() < 1) {
     for (int64_t i = 0; i < DigestBlocks(count); ++i) {
@@ -137,17 +169,15 @@ int64_t TVerifyingStream::Write(const void* buffer, int64_t count) {
         throw EPayloadMismatch(entry_, name_);
       }
     }
-    return target_.Write(buffer, count);
+    return target_.Write(bytes, count);
   }
   if (workers_.empty()) StartWorkers();
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    piece_ = piece;
-    nextBlock_ = 0;
-    blocksLeft_.store(DigestBlocks(count));
-    generation_.fetch_add(1);
-  }
-  changed_.notify_all();
+  // Every block of the piece before is done (Drain), so no thread reads piece_ now; the new
+  // claim word publishes it.
+  piece_ = piece;
+  blocksLeft_.store(DigestBlocks(count));
+  claim_.store(ClaimWord(GenerationOf(claim_.load()) + 1, DigestBlocks(count)));
+  if (workersAsleep_.load() != 0) Notify();
   // The workers hash while the target takes the bytes; on every way out the piece is done
   // before Write returns, since the bytes are the caller's only until then.
   int64_t written = 0;
@@ -156,7 +186,7 @@ int64_t TVerifyingStream::Write(const void* buffer, int64_t count) {
       TVerifyingStream& stream;
       ~DrainOnExit() { stream.Drain(); }
     } const drain{*this};
-    written = target_.Write(buffer, count);
+    written = target_.Write(bytes, count);
   }
   ThrowIfDiffers();
   return written;

@@ -49,19 +49,23 @@ class TVerifyingStream : public rtl::TStream {
   };
   // Hashes block i of the piece in flight and compares it; false when it differs.
   bool CheckBlock(const Piece& piece, int64_t i) const;
-  // Takes the next block of the piece of that generation, if one is left.
-  bool ClaimBlock(uint64_t generation, int64_t& block);
   // Checks it and counts it done; what goes wrong is kept for the caller.
   void HashBlock(const Piece& piece, int64_t block);
+  // Takes and hashes blocks of the piece in flight until none is left; returns the generation
+  // the last (failed) claim saw.
+  uint32_t HashClaimedBlocks();
   // Hashes what no worker has taken yet of the piece in flight and waits for the rest; never
   // throws.
   void Drain();
   // Throws what a worker met, or the mismatch, once the piece is done.
   void ThrowIfDiffers();
+  // Hands a piece over in a single piece if it can; a longer write goes as several.
+  int64_t WriteInParts(const uint8_t* bytes, int64_t count);
+  int64_t WritePiece(const uint8_t* bytes, int64_t count);
   void StartWorkers();
   void Work();
   template <typename Ready>
-  void Await(Ready ready);
+  void Await(Ready ready, std::atomic<int>& asleep);
   void Notify();
 
   rtl::TStream& target_;
@@ -72,12 +76,21 @@ class TVerifyingStream : public rtl::TStream {
   int64_t passed_ = 0;  // bytes written through so far
   bool differs_ = false;
 
-  Piece piece_;                          // the piece in flight, under mutex_
-  int64_t nextBlock_ = 0;                // its next block to take, under mutex_
-  std::atomic<uint64_t> generation_{0};  // moves once per piece handed to the workers
-  std::atomic<int64_t> blocksLeft_{0};   // blocks of the piece not yet checked
+  // The piece in flight: written by the caller only while no block of it is left unchecked,
+  // and read by a thread only once it has claimed a block of it.
+  Piece piece_;
+  // Blocks are claimed with one atomic add on a word that holds the piece's generation, its
+  // number of blocks and the next block to take (the layout is in the .cpp): no lock
+  // on the way of a block.
+  std::atomic<uint64_t> claim_{0};
+  std::atomic<int64_t> blocksLeft_{0};  // blocks of the piece not yet checked
   std::atomic<bool> blockDiffers_{false};
+  std::atomic<bool> failed_{false};  // failure_ is set
   std::atomic<bool> stop_{false};
+  // Threads blocked in Await: the side that changes what they wait for takes the lock and
+  // wakes them only when there are some.
+  std::atomic<int> workersAsleep_{0};
+  std::atomic<int> callerAsleep_{0};
   std::exception_ptr failure_;  // the first worker's exception, under mutex_
   std::mutex mutex_;
   std::condition_variable changed_;
