@@ -73,11 +73,6 @@ void CopyEntryInto(rtl::TStream& file, int index, MessagePump& pump) {
   behind.Finish();
 }
 
-// A file whose bytes differed from the distribution's digests, just made by this run: removed
-// through its own handle (gone once the stream is closed), so that no file of that name is
-// touched but the one the run made.
-void RemoveRejectedFile(TNewFile& file) { file.Discard(); }
-
 }  // namespace
 
 void TfrmMain::butInstallClick(forms::TObject*) {
@@ -124,8 +119,10 @@ void TfrmMain::Install(const std::string& dataFile, InstallFolder& folder) {
           try {
             CopyEntryInto(*file, i, pump);
           } catch (const dat::EPayloadMismatch&) {
-            // Its bytes are not the distribution's: nothing of it stays installed.
-            RemoveRejectedFile(*file);
+            // Its bytes are not the distribution's: nothing of it stays installed. Removed
+            // through its own handle (gone once the stream is closed), so that no file of that
+            // name is touched but the one this run made.
+            file->Discard();
             throw;
           }
         }
