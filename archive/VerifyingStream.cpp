@@ -144,32 +144,17 @@ int64_t TVerifyingStream::Write(const void* buffer, int64_t count) {
     differs_ = true;
     throw EPayloadMismatch(entry_, name_);
   }
-  return WriteInParts(static_cast<const uint8_t*>(buffer), count);
-}
-
-int64_t TVerifyingStream::WriteInParts(const uint8_t* bytes, int64_t count) {
-  const int64_t most = kMaxPieceBlocks * kDigestBlockSize;
-  int64_t written = 0;
-  for (int64_t from = 0; from < count; from += most) {
-    const int64_t part = std::min(most, count - from);
-    const int64_t wrote = WritePiece(bytes + from, part);
-    written += wrote;
-    if (wrote != part) break;
-  }
-  return written;
-}
-
-int64_t TVerifyingStream::WritePiece(const uint8_t* bytes, int64_t count) {
-  const Piece piece{bytes, count, passed_ / kDigestBlockSize};
+  const Piece piece{static_cast<const uint8_t*>(buffer), count, passed_ / kDigestBlockSize};
   passed_ += count;
-  if (count <= kDigestBlockSize || WorkerCount() < 1) {
+  // A piece of more blocks than the claim word counts (gigabytes at once) is hashed here too.
+  if (count <= kDigestBlockSize || WorkerCount() < 1 || DigestBlocks(count) > kMaxPieceBlocks) {
     for (int64_t i = 0; i < DigestBlocks(count); ++i) {
       if (!CheckBlock(piece, i)) {
         differs_ = true;
         throw EPayloadMismatch(entry_, name_);
       }
     }
-    return target_.Write(bytes, count);
+    return target_.Write(buffer, count);
   }
   if (workers_.empty()) StartWorkers();
   // Every block of the piece before is done (Drain), so no thread reads piece_ now; the new
@@ -186,7 +171,7 @@ int64_t TVerifyingStream::WritePiece(const uint8_t* bytes, int64_t count) {
       TVerifyingStream& stream;
       ~DrainOnExit() { stream.Drain(); }
     } const drain{*this};
-    written = target_.Write(bytes, count);
+    written = target_.Write(buffer, count);
   }
   ThrowIfDiffers();
   return written;

@@ -59,9 +59,6 @@ class TVerifyingStream : public rtl::TStream {
   void Drain();
   // Throws what a worker met, or the mismatch, once the piece is done.
   void ThrowIfDiffers();
-  // Hands a piece over in a single piece if it can; a longer write goes as several.
-  int64_t WriteInParts(const uint8_t* bytes, int64_t count);
-  int64_t WritePiece(const uint8_t* bytes, int64_t count);
   void StartWorkers();
   void Work();
   template <typename Ready>
