@@ -262,10 +262,8 @@ int Pin(Arguments& a, std::ostream& out, std::ostream& err) {
   const std::unique_ptr<rtl::TStream> file = OpenInput(*archive);
   const ArchiveReport report = InspectArchive(*file);
   const std::optional<dat::TDigest> digest = PinDigest(*file, report);
-  const size_t at = archive->find_last_of(kNativeSeparator == '/' ? "/" : "/\\:");
   dat::TPin pin;
-  if (!digest ||
-      !NativeToAnsi(at == std::string::npos ? *archive : archive->substr(at + 1), pin.fileName)) {
+  if (!digest || !NativeToAnsi(FileNameOf(*archive), pin.fileName)) {
     err << "mkdat: " << EscapeControls(*archive)
         << ": not pinned: it has no digest table (pack it again) or its name has no code page "
            "1251 form\n";

@@ -88,8 +88,7 @@ std::string ReadWhole(const SourceFile& file) {
 // installer's fallback display name, in code page 1251.
 std::string CheckArchiveName(const std::string& outputPath, std::vector<std::string>& warnings,
                              std::vector<std::string>& errors) {
-  const size_t at = outputPath.find_last_of(kNativeSeparator == '/' ? "/" : "/\\:");
-  const std::string native = at == std::string::npos ? outputPath : outputPath.substr(at + 1);
+  const std::string native = FileNameOf(outputPath);
   const std::string label = EscapeControls(outputPath) + ": the archive's file name: ";
   std::string ansi;
   if (!NativeToAnsi(native, ansi)) {

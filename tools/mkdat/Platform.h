@@ -21,6 +21,8 @@ extern const char kNativeSeparator;
 std::string JoinPath(const std::string& folder, const std::string& name);
 // The folder that holds path ("." for a bare name).
 std::string FolderOf(const std::string& path);
+// The last part of path, after its last separator (on Windows also after a drive's colon).
+std::string FileNameOf(const std::string& path);
 
 enum class NodeKind { File, Folder, Symlink, Special, Missing };
 

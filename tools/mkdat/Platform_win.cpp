@@ -45,6 +45,11 @@ std::string FolderOf(const std::string& path) {
                                                            : path.substr(0, at);
 }
 
+std::string FileNameOf(const std::string& path) {
+  const size_t at = path.find_last_of("\\/:");
+  return at == std::string::npos ? path : path.substr(at + 1);
+}
+
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   const char last = folder.back();
