@@ -5,11 +5,11 @@
 #include <memory>
 #include <optional>
 
-#include "archive/ArchiveSession.h"
-#include "archive/DatPack.h"
-#include "archive/PayloadMismatch.h"
-#include "archive/PayloadPin.h"
-#include "archive/Resources.h"
+#include "archive/codec/PayloadPin.h"
+#include "archive/reader/ArchiveSession.h"
+#include "archive/reader/DatPack.h"
+#include "archive/reader/PayloadMismatch.h"
+#include "archive/reader/Resources.h"
 #include "forms/Application.h"
 #include "installer/PinResource.h"
 #include "installer/Texts.h"

@@ -3,11 +3,11 @@
 
 #include <memory>
 
-#include "archive/ArchiveSession.h"
-#include "archive/ArchiveTexts.h"
-#include "archive/DatFormat.h"
-#include "archive/DatPack.h"
-#include "archive/PayloadMismatch.h"
+#include "archive/codec/DatFormat.h"
+#include "archive/reader/ArchiveSession.h"
+#include "archive/reader/ArchiveTexts.h"
+#include "archive/reader/DatPack.h"
+#include "archive/reader/PayloadMismatch.h"
 #include "forms/Application.h"
 #include "forms/MessageDialog.h"
 #include "forms/ProgressBar.h"

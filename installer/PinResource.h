@@ -1,4 +1,4 @@
-// The pin of a distribution's Setup.exe (archive/PayloadPin.h), held in its resource "PIN"
+// The pin of a distribution's Setup.exe (archive/codec/PayloadPin.h), held in its resource "PIN"
 // (RCDATA), which the Authenticode signature covers. The generic Setup.exe has none.
 #pragma once
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "archive/DatCodec.h"
+#include "archive/codec/DatCodec.h"
 #include "rtl/Streams.h"
 
 namespace bench {

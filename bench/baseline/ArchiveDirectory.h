@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/DatWriter.h"
+#include "archive/writer/DatWriter.h"
 
 namespace bench {
 

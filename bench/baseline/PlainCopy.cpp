@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/DatCodec.h"
+#include "archive/codec/DatCodec.h"
 #include "bench/baseline/ArchiveDirectory.h"
 #include "bench/common/Stopwatch.h"
 #include "rtl/WinHandle.h"

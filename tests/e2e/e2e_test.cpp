@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/DatWriter.h"
+#include "archive/writer/DatWriter.h"
 #include "tests/e2e/Sandbox.h"
 #include "tests/e2e/Texts.h"
 #include "tests/harness/uidriver/Actions.h"

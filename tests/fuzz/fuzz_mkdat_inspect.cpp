@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/DatPack.h"
+#include "archive/reader/DatPack.h"
 #include "rtl/Errors.h"
 #include "rtl/Streams.h"
 #include "tests/fuzz/FuzzSupport.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "archive/DatPack.h"
+#include "archive/reader/DatPack.h"
 #include "rtl/Errors.h"
 #include "tests/fuzz/FuzzSupport.h"
 

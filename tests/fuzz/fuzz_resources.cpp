@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "archive/DatPack.h"
-#include "archive/Resources.h"
+#include "archive/reader/DatPack.h"
+#include "archive/reader/Resources.h"
 #include "rtl/Errors.h"
 #include "rtl/StringList.h"
 #include "tests/fuzz/FuzzSupport.h"

@@ -4,7 +4,7 @@ and option texts. Run from anywhere; the files go to corpus/<target>/ beside thi
 import os
 import struct
 
-KEY = 0xA7  # the format's scramble key (archive/DatFormat.h)
+KEY = 0xA7  # the format's scramble key (archive/codec/DatFormat.h)
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/DatWriter.h"
+#include "archive/writer/DatWriter.h"
 #include "tests/harness/uidriver/Actions.h"
 #include "tests/harness/uidriver/WindowQuery.h"
 #include "tests/hostile/HostileTest.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/DatWriter.h"
+#include "archive/writer/DatWriter.h"
 #include "tests/harness/uidriver/Actions.h"
 #include "tests/hostile/HostileTest.h"
 

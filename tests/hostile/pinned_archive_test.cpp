@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/DatCodec.h"
-#include "archive/DatWriter.h"
-#include "archive/PayloadPin.h"
+#include "archive/codec/DatCodec.h"
+#include "archive/codec/PayloadPin.h"
+#include "archive/writer/DatWriter.h"
 #include "rtl/Streams.h"
 #include "tests/harness/uidriver/Actions.h"
 #include "tests/harness/uidriver/WindowQuery.h"

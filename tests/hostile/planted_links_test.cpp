@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/DatWriter.h"
+#include "archive/writer/DatWriter.h"
 #include "rtl/WinHandle.h"
 #include "tests/harness/uidriver/Actions.h"
 #include "tests/hostile/HostSide.h"

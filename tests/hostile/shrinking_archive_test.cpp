@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/DatWriter.h"
+#include "archive/writer/DatWriter.h"
 #include "rtl/Streams.h"
 #include "rtl/WinHandle.h"
 #include "tests/harness/uidriver/Actions.h"

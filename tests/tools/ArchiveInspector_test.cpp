@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "archive/DatWriter.h"
+#include "archive/writer/DatWriter.h"
 #include "tests/support/CaseName.h"
 
 using dat::EncodeHeader;

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "archive/DatWriter.h"
+#include "archive/writer/DatWriter.h"
 #include "tests/tools/TempTree.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "archive/DatWriter.h"
+#include "archive/writer/DatWriter.h"
 #include "tests/tools/TempTree.h"
 
 namespace fs = std::filesystem;

@@ -5,10 +5,10 @@
 
 #include <filesystem>
 
-#include "archive/DatFormat.h"
-#include "archive/DatPack.h"
-#include "archive/DatWriter.h"
-#include "archive/Resources.h"
+#include "archive/codec/DatFormat.h"
+#include "archive/reader/DatPack.h"
+#include "archive/reader/Resources.h"
+#include "archive/writer/DatWriter.h"
 #include "rtl/Messages.h"
 #include "rtl/StringList.h"
 #include "tests/tools/TempTree.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "archive/ArchiveTexts.h"
+#include "archive/reader/ArchiveTexts.h"
 #include "installer/Texts.h"
 #include "tests/e2e/Texts.h"
 #include "tests/hostile/Texts.h"

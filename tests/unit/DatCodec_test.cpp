@@ -1,6 +1,6 @@
 // The archive codec: its field decoders against hand-written bytes, its directory reads and its
 // run copy at the edges where a broken or shrinking file must fail rather than give bytes.
-#include "archive/DatCodec.h"
+#include "archive/codec/DatCodec.h"
 
 #include <gtest/gtest.h>
 

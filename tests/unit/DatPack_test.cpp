@@ -1,4 +1,4 @@
-#include "archive/DatPack.h"
+#include "archive/reader/DatPack.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "archive/ArchiveSession.h"
-#include "archive/ArchiveTexts.h"
-#include "archive/DatFormat.h"
-#include "archive/DatWriter.h"
+#include "archive/codec/DatFormat.h"
+#include "archive/reader/ArchiveSession.h"
+#include "archive/reader/ArchiveTexts.h"
+#include "archive/writer/DatWriter.h"
 #include "rtl/Errors.h"
 #include "rtl/WriteBehindStream.h"
 #include "tests/support/CaseName.h"

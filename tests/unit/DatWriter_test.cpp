@@ -1,12 +1,12 @@
-#include "archive/DatWriter.h"
+#include "archive/writer/DatWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "archive/DatFormat.h"
-#include "archive/DatPack.h"
+#include "archive/codec/DatFormat.h"
+#include "archive/reader/DatPack.h"
 #include "rtl/Errors.h"
 #include "tests/unit/support/TestSupport.h"
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "archive/ArchiveSession.h"
-#include "archive/DatCodec.h"
-#include "archive/DatPack.h"
-#include "archive/DatWriter.h"
-#include "archive/PayloadMismatch.h"
-#include "archive/PayloadPin.h"
+#include "archive/codec/DatCodec.h"
+#include "archive/codec/PayloadPin.h"
+#include "archive/reader/ArchiveSession.h"
+#include "archive/reader/DatPack.h"
+#include "archive/reader/PayloadMismatch.h"
+#include "archive/writer/DatWriter.h"
 #include "tests/unit/support/TestSupport.h"
 
 namespace {

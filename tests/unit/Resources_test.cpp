@@ -1,13 +1,13 @@
-#include "archive/Resources.h"
+#include "archive/reader/Resources.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "archive/ArchiveTexts.h"
-#include "archive/DatPack.h"
-#include "archive/DatWriter.h"
+#include "archive/reader/ArchiveTexts.h"
+#include "archive/reader/DatPack.h"
+#include "archive/writer/DatWriter.h"
 #include "rtl/FileRoutines.h"
 #include "tests/support/CaseName.h"
 #include "tests/unit/support/TestSupport.h"

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "archive/ArchiveTexts.h"
-#include "archive/DatPack.h"
-#include "archive/DatWriter.h"
-#include "archive/Resources.h"
+#include "archive/reader/ArchiveTexts.h"
+#include "archive/reader/DatPack.h"
+#include "archive/reader/Resources.h"
+#include "archive/writer/DatWriter.h"
 #include "rtl/Errors.h"
 #include "rtl/WinHandle.h"
 #include "tests/unit/support/TestSupport.h"

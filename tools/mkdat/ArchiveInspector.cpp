@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <map>
 
-#include "archive/DatCodec.h"
-#include "archive/DatFormat.h"
+#include "archive/codec/DatCodec.h"
+#include "archive/codec/DatFormat.h"
 #include "rtl/Errors.h"
 #include "tools/mkdat/EntryNames.h"
 #include "tools/mkdat/OptionsResource.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <sstream>
 
-#include "archive/PayloadPin.h"
+#include "archive/codec/PayloadPin.h"
 #include "rtl/Errors.h"
 #include "tools/mkdat/ArchiveInspector.h"
 #include "tools/mkdat/EntryNames.h"

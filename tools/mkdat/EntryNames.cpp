@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "archive/DatFormat.h"
+#include "archive/codec/DatFormat.h"
 #include "rtl/TextRoutines.h"
 #include "tools/mkdat/Platform.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "archive/DatCodec.h"
+#include "archive/codec/DatCodec.h"
 #include "rtl/Errors.h"
 #include "tools/mkdat/ArchiveInspector.h"
 #include "tools/mkdat/EntryNames.h"

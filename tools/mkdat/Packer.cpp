@@ -3,8 +3,8 @@
 #include <memory>
 #include <numeric>
 
-#include "archive/DatFormat.h"
-#include "archive/DatWriter.h"
+#include "archive/codec/DatFormat.h"
+#include "archive/writer/DatWriter.h"
 #include "rtl/TextRoutines.h"
 #include "tools/mkdat/EntryNames.h"
 #include "tools/mkdat/OptionsCheck.h"

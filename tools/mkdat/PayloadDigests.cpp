@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "archive/DatCodec.h"
-#include "archive/DigestTable.h"
+#include "archive/codec/DatCodec.h"
+#include "archive/codec/DigestTable.h"
 
 namespace mkdat {
 

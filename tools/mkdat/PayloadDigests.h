@@ -1,11 +1,11 @@
 // The archive's payload digests as mkdat sees them: verify checks every entry against the
-// digest table; pin makes the pin a distribution's Setup.exe carries (archive/PayloadPin.h).
+// digest table; pin makes the pin a distribution's Setup.exe carries (archive/codec/PayloadPin.h).
 #pragma once
 
 #include <optional>
 #include <vector>
 
-#include "archive/PayloadDigest.h"
+#include "archive/codec/PayloadDigest.h"
 #include "rtl/Streams.h"
 #include "tools/mkdat/ArchiveInspector.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "archive/DatFormat.h"
+#include "archive/codec/DatFormat.h"
 #include "rtl/Errors.h"
 #include "rtl/TextRoutines.h"
 #include "tools/mkdat/EntryNames.h"

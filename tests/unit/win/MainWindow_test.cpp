@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/DatFormat.h"
-#include "archive/DatPack.h"
-#include "archive/DatWriter.h"
+#include "archive/codec/DatFormat.h"
+#include "archive/reader/DatPack.h"
+#include "archive/writer/DatWriter.h"
 #include "forms/Application.h"
 #include "forms/CheckBox.h"
 #include "forms/GdiObject.h"

@@ -1,11 +1,11 @@
 // The archive writer: header, entries' runs, directory, and the header patched at the end.
-#include "archive/DatWriter.h"
+#include "archive/writer/DatWriter.h"
 
 #include <algorithm>
 
-#include "archive/DatCodec.h"
-#include "archive/DatFormat.h"
-#include "archive/DigestTable.h"
+#include "archive/codec/DatCodec.h"
+#include "archive/codec/DatFormat.h"
+#include "archive/codec/DigestTable.h"
 #include "rtl/Errors.h"
 
 namespace dat {

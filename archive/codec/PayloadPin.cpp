@@ -1,4 +1,4 @@
-#include "archive/PayloadPin.h"
+#include "archive/codec/PayloadPin.h"
 
 namespace dat {
 

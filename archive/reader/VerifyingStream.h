@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "archive/PayloadDigest.h"
+#include "archive/codec/PayloadDigest.h"
 #include "rtl/Streams.h"
 
 namespace dat {

@@ -1,6 +1,6 @@
 // The archive codec's encoders and its stream-level parts: the directory's buffered reads
 // and the chunked run copy.
-#include "archive/DatCodec.h"
+#include "archive/codec/DatCodec.h"
 
 #include <algorithm>
 #include <new>

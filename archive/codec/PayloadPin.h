@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "archive/PayloadDigest.h"
+#include "archive/codec/PayloadDigest.h"
 
 namespace dat {
 

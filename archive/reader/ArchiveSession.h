@@ -10,7 +10,7 @@
 #include <exception>
 #include <string>
 
-#include "archive/DatPack.h"
+#include "archive/reader/DatPack.h"
 
 namespace dat {
 

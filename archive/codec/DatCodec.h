@@ -1,4 +1,4 @@
-// The one codec of the data archive's layout (archive/DatFormat.h): the little-endian fields,
+// The one codec of the data archive's layout (archive/codec/DatFormat.h): the little-endian fields,
 // the header and the directory record decoded and encoded, scrambling, the buffered reading
 // of a directory and the chunked copy of an entry's run. The reader, the writer, mkdat and
 // the benchmark all go through it (its directory walker included), so that the layout is
@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "archive/DatFormat.h"
+#include "archive/codec/DatFormat.h"
 
 namespace rtl {
 class TStream;
@@ -69,7 +69,7 @@ inline int32_t DirectoryStart(uint64_t storedDirOffset) {
 }
 
 // The header our writer stores: signature, writer tag (or, when the archive has a digest
-// table, the table's offset: archive/DigestTable.h), directory offset.
+// table, the table's offset: archive/codec/DigestTable.h), directory offset.
 std::string EncodeHeader(int64_t dirOffset, uint32_t digestTableOffset = 0);
 
 // --- Directory record -------------------------------------------------------------------

@@ -1,9 +1,9 @@
 // Reading the directory records of an archive into a TEntryList.
-#include "archive/DatDirectory.h"
+#include "archive/reader/DatDirectory.h"
 
 #include <algorithm>
 
-#include "archive/DatCodec.h"
+#include "archive/codec/DatCodec.h"
 #include "rtl/Errors.h"
 
 namespace dat {

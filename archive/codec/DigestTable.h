@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/DatFormat.h"
-#include "archive/PayloadDigest.h"
+#include "archive/codec/DatFormat.h"
+#include "archive/codec/PayloadDigest.h"
 
 namespace rtl {
 class TStream;

@@ -1,11 +1,11 @@
 // The verifying stream: block digests checked by a few workers while the copy goes on.
-#include "archive/VerifyingStream.h"
+#include "archive/reader/VerifyingStream.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "archive/DatFormat.h"
-#include "archive/PayloadMismatch.h"
+#include "archive/codec/DatFormat.h"
+#include "archive/reader/PayloadMismatch.h"
 
 namespace dat {
 

@@ -1,8 +1,8 @@
-#include "archive/DigestTable.h"
+#include "archive/codec/DigestTable.h"
 
 #include <algorithm>
 
-#include "archive/DatCodec.h"
+#include "archive/codec/DatCodec.h"
 #include "rtl/Streams.h"
 
 namespace dat {

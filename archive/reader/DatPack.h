@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/DatDirectory.h"
-#include "archive/DatFormat.h"
-#include "archive/PayloadDigest.h"
+#include "archive/codec/DatFormat.h"
+#include "archive/codec/PayloadDigest.h"
+#include "archive/reader/DatDirectory.h"
 #include "rtl/Streams.h"
 #include "rtl/WriteBehindStream.h"
 

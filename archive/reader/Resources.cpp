@@ -1,8 +1,8 @@
 // Named resources: an entry of the open archive, or failing that a file on disk beside it.
-#include "archive/Resources.h"
+#include "archive/reader/Resources.h"
 
-#include "archive/ArchiveTexts.h"
-#include "archive/DatPack.h"
+#include "archive/reader/ArchiveTexts.h"
+#include "archive/reader/DatPack.h"
 #include "rtl/FileRoutines.h"
 #include "rtl/Messages.h"
 #include "rtl/TextRoutines.h"

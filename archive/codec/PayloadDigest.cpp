@@ -1,4 +1,4 @@
-#include "archive/PayloadDigest.h"
+#include "archive/codec/PayloadDigest.h"
 
 namespace dat {
 

@@ -1,15 +1,15 @@
 // The archive reader: one process-wide open archive, its directory in memory, lookup by
 // name and extraction of an entry's bytes, descrambled.
-#include "archive/DatPack.h"
+#include "archive/reader/DatPack.h"
 
 #include <optional>
 
-#include "archive/ArchiveTexts.h"
-#include "archive/DatCodec.h"
-#include "archive/DatFormat.h"
-#include "archive/DigestTable.h"
-#include "archive/PayloadMismatch.h"
-#include "archive/VerifyingStream.h"
+#include "archive/codec/DatCodec.h"
+#include "archive/codec/DatFormat.h"
+#include "archive/codec/DigestTable.h"
+#include "archive/reader/ArchiveTexts.h"
+#include "archive/reader/PayloadMismatch.h"
+#include "archive/reader/VerifyingStream.h"
 #include "rtl/Errors.h"
 #include "rtl/FileRoutines.h"
 #include "rtl/Messages.h"

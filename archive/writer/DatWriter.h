@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/DatCodec.h"  // EncodeRecord and EncodeHeader, for hand-made archives
-#include "archive/PayloadDigest.h"
+#include "archive/codec/DatCodec.h"  // EncodeRecord and EncodeHeader, for hand-made archives
+#include "archive/codec/PayloadDigest.h"
 #include "rtl/Streams.h"
 
 namespace dat {
@@ -23,7 +23,7 @@ struct DirRecord {
 // directory at Finish(). Violations of the format (a name over 255 bytes, a run or the
 // directory reaching 2 GiB) throw rtl::Exception with a message naming the entry.
 // With digests, every entry's block digests go into a digest table after the last entry's run
-// (archive/DigestTable.h), which the header's four free bytes point to.
+// (archive/codec/DigestTable.h), which the header's four free bytes point to.
 class DatWriter {
  public:
   explicit DatWriter(rtl::TStream& out, bool withDigests = false);
