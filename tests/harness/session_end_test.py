@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
-"""Stopping a prefix's session ends every process of it: the display, the desktop keeper, Wine's
+"""Ending a prefix's session ends every process of it: the display, the desktop keeper, Wine's
 server and the services Wine started for the desktop, and no longer counts the session alive.
+Two ways to end one:
+  stop      "wine-session.sh stop PREFIX", as a benchmark or the demo ends its session;
+  end-idle  "wine-session.sh end-idle DIR", the end of a CTest run (the sessions' fixture): a
+            session that a run still holds is left alone, and one that no run holds is ended.
 
 Runs a program in a fresh prefix (which starts its session), notes the session's processes (its
-supervisor's process group and the processes it adopted), stops the session and checks that
+supervisor's process group and the processes it adopted), ends the session and checks that
 none of them is left.
 
-    session_end_test.py WINE_RUN_SH SESSION_SCRIPT PROBE_EXE SCRATCH_DIR
+    session_end_test.py stop|end-idle WINE_RUN_SH SESSION_SCRIPT PROBE_EXE SCRATCH_DIR
 """
+import fcntl
 import os
 import subprocess
 import sys
@@ -48,10 +53,28 @@ def alive(session_script, prefix):
                           capture_output=True, text=True, check=True).stdout.strip()
 
 
+def session_script_run(session_script, *args):
+    subprocess.run(["bash", session_script, *args], stdin=subprocess.DEVNULL, check=True,
+                   timeout=300)
+
+
+def end_by_end_idle(session_script, prefix, failures):
+    """end-idle of the prefix's folder while a run holds the session, then once none does."""
+    with open(os.path.join(prefix + ".session", "lock"), "a") as lock:
+        fcntl.flock(lock, fcntl.LOCK_SH)  # as wine-session.sh run holds it while a program runs
+        session_script_run(session_script, "end-idle", os.path.dirname(prefix))
+        if alive(session_script, prefix) != os.path.realpath(prefix):
+            failures.append("end-idle ended a session that a run holds")
+    session_script_run(session_script, "end-idle", os.path.dirname(prefix))
+
+
 def main():
-    wine_run, session_script, probe, scratch = sys.argv[1:5]
+    how, wine_run, session_script, probe, scratch = sys.argv[1:6]
     failures = []
-    with fresh_prefix(scratch, "ending-prefix", session_script) as prefix:
+    # end-idle ends every idle session of a folder: this one's is a folder of its own.
+    folder = os.path.join(scratch, "end-idle") if how == "end-idle" else scratch
+    os.makedirs(folder, exist_ok=True)
+    with fresh_prefix(folder, "ending-prefix", session_script) as prefix:
         env = dict(os.environ, WINE_RUN_PREFIX=prefix)
         run = subprocess.run([wine_run, probe], stdin=subprocess.DEVNULL, capture_output=True,
                              env=env, timeout=600)
@@ -67,15 +90,17 @@ def main():
         if alive(session_script, prefix) != os.path.realpath(prefix):
             failures.append("the running session is not listed as alive")
 
-        subprocess.run(["bash", session_script, "stop", prefix], stdin=subprocess.DEVNULL,
-                       check=True, timeout=300)
+        if how == "end-idle":
+            end_by_end_idle(session_script, prefix, failures)
+        else:
+            session_script_run(session_script, "stop", prefix)
         left = [f"{pid}: {command}" for pid, command in before.items()
                 if (stat_of(pid) or ("X",))[0] not in ("X", "Z")]
         if left:
-            failures.append("still running after stop:\n  " + "\n  ".join(left))
+            failures.append(f"still running after {how}:\n  " + "\n  ".join(left))
         if alive(session_script, prefix):
-            failures.append("the stopped session is still listed as alive")
-    return verdict(failures, f"stop ended all {len(before)} processes of the session")
+            failures.append(f"the session is still listed as alive after {how}")
+    return verdict(failures, f"{how} ended all {len(before)} processes of the session")
 
 if __name__ == "__main__":
     sys.exit(main())
