@@ -2,6 +2,14 @@
 # Windows test programs run under Wine through the cross-compiling emulator,
 # a script configured into the build folder that owns the build's Wine prefix.
 include(CTest)
+
+# The Windows build on a Linux host runs its programs under Wine, in sessions that wine-sessiond
+# owns: a host tool of this build (tests/harness), built here with or without the tests, since
+# the demo and the picture of the window use it too.
+if(CMAKE_CROSSCOMPILING AND WIN32 AND CMAKE_HOST_UNIX)
+  set(SESSIOND_DIR "${CMAKE_BINARY_DIR}/sessiond")
+  set(SESSIOND_EXE "${SESSIOND_DIR}/wine-sessiond")
+endif()
 if(NOT BUILD_TESTING)
   return()
 endif()
@@ -17,8 +25,6 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/wine-run.sh INPUT ${CMAKE_BINARY_DIR}/wine-run.sh.gen
        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_BINARY_DIR}/wine-run.sh")
-  # What a build step that runs one of our programs through the emulator depends on.
-  set(EMULATOR_DEPENDS desktop_keeper)
   # The Windows tests run in the build's Wine sessions, which a CTest fixture owns
   # (tests/harness): its set-up makes the prefix template before the first of them, its
   # clean-up ends the sessions after the last.

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # The demo: sets up the machine, builds, packs the sample product in samples/product with the
-# distributor's command, and runs the installer under Wine.
-#   - With a reachable $DISPLAY the installer's window opens there for you to use.
-#   - Otherwise it runs on a virtual display of its own (Xvfb), where the demo presses
-#     Install itself, and saves a picture of the window to build/demo/window.png.
+# distributor's command, and runs the installer under Wine, in a Wine session of the demo's own
+# (scripts/wine-session.sh, as the tests run theirs).
+#   - With a reachable $DISPLAY the installer's window opens there for you to use. The session
+#     (and the folder window the installer may open) then stays until it has been idle for ten
+#     minutes, or until "scripts/wine-session.sh stop build/dist-win32/wine/demo".
+#   - Otherwise it runs on a virtual display of the session's own (Xvfb), where the demo presses
+#     Install itself, saves a picture of the window to build/demo/window.png, and ends the
+#     session: nothing of it is left running.
 # Either way it then prints the installed files and where they are.
 #   scripts/demo.sh             as described
 #   DEMO_HEADLESS=1 scripts/demo.sh   the virtual display even when $DISPLAY is set
@@ -12,75 +16,48 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 work=$root/build/demo
 name="Демо-программа"
-jobs=$(nproc)
 say() { echo "demo: $*" >&2; }
+source scripts/sample-session.sh
 
 say "checking the machine (scripts/setup-machine.sh)"
 if [ "$(id -u)" = 0 ]; then bash scripts/setup-machine.sh; else sudo bash scripts/setup-machine.sh; fi
 
 say "building and packing samples/product"
-tools/make-distribution.sh samples/product "$work/dist" --name "$name" --dir-install "{pfile}{name}" \
-  --build-dir "$root/build"
-cmake --build build/dist-win32 --target uidriver -j "$jobs" >/dev/null
-uidriver=$root/build/dist-win32/tests/harness/uidriver/uidriver.exe
-setup_exe=$work/dist/Setup.exe
-
-export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8  # the ANSI code page is then 1251
+mkdir -p "$work"
+sample_session demo "$work/dist"
 
 display_works() {
   [ -n "${DISPLAY:-}" ] || return 1
   if command -v xdpyinfo >/dev/null; then xdpyinfo >/dev/null 2>&1; else xwd -root -silent >/dev/null 2>&1; fi
 }
 
-xvfb_pid=""
-cleanup() {
-  # On the virtual display everything of this prefix ends with the demo; on yours, the file
-  # browser that the installer may have opened stays.
-  [ -z "$xvfb_pid" ] && return
-  wineserver -k >/dev/null 2>&1 || true  # the server of this prefix only
-  kill "$xvfb_pid" 2>/dev/null || true
-}
-trap cleanup EXIT
-
 interactive=1
 if [ -n "${DEMO_HEADLESS:-}" ] || ! display_works; then
   interactive=0
-  read -r DISPLAY xvfb_pid < <(bash scripts/wine-session.sh xvfb)
-  export DISPLAY
-  say "no usable display: running on the virtual display $DISPLAY"
+  unset WINE_SESSION_DISPLAY
+  say "no usable display: running on a virtual display of the session's own"
+else
+  export WINE_SESSION_DISPLAY=$DISPLAY
 fi
-
-# The prefix is made once (checked, not assumed); its server runs apart from every pipe below, so
-# none of Wine's background programs holds one open.
-bash scripts/wine-session.sh make-prefix "$WINEPREFIX"
-bash scripts/wine-session.sh server "$WINEPREFIX"
+# A session an earlier demo left (on another display, perhaps) is not this one's.
+end_session
+[ $interactive = 1 ] || trap end_session EXIT
 
 # The installer's default folder: {pfile}{name} with Windows on drive C.
 folder_win="C:\\Program Files\\$name"
-folder_unix=$(realpath -m "$(winepath -u "$folder_win" 2>/dev/null)")
+folder_unix=$(realpath -m "$(in_session winepath -u "$folder_win" 2>/dev/null | tr -d '\r')")
 rm -rf -- "$folder_unix"
 
 if [ $interactive = 1 ]; then
   say "starting Setup.exe on $DISPLAY: press «Установить» to install"
-  wine "$setup_exe" || true
+  in_session "$setup_exe" || true
 else
-  wine "$uidriver" wait-window "$setup_exe" --timeout 120 >"$work/window.txt"
-  rect=$(tr -d '\r' <"$work/window.txt" | sed -n 's/^window: //p')
   shot=$work/window.png
-  sleep 2  # the window is mapped before it has painted itself
-  import -window root "$work/screen.png"
-  if [ -n "$rect" ]; then
-    read -r left top width height <<<"$rect"
-    convert "$work/screen.png" -crop "${width}x${height}+${left}+${top}" +repage "$shot"
-  else
-    cp "$work/screen.png" "$shot"
-  fi
-  rm -f "$work/screen.png"
+  window_picture "$setup_exe" "$shot" || say "no main window was found: the picture is of the whole screen"
   say "picture of the window: $shot"
-  wine "$uidriver" close --timeout 60 >/dev/null || { say "uidriver close failed ($?)"; exit 1; }
+  in_session "$uidriver" close --timeout 60 >/dev/null || { say "uidriver close failed ($?)"; exit 1; }
   say "pressing Install"
-  wine "$uidriver" install "$setup_exe" --no-open --timeout 120 >"$work/install.txt" ||
+  in_session "$uidriver" install "$setup_exe" --no-open --timeout 120 >"$work/install.txt" ||
     say "the installer ended with exit code $?"
   tr -d '\r' <"$work/install.txt" | sed 's/^/uidriver: /' >&2
 fi
@@ -96,8 +73,10 @@ if [ -d "$folder_unix" ]; then
     diff -rq -x options.setup.txt samples/product "$folder_unix" >&2 || true
   fi
   echo "Installed into $folder_win (Linux path: $folder_unix)"
+  [ $interactive = 0 ] ||
+    say "the Wine session on $DISPLAY ends once idle for ten minutes, or now with: scripts/wine-session.sh stop $session_prefix"
 else
   say "nothing was installed into the default folder"
-  echo "Nothing installed into $folder_win (Linux path: $folder_unix); a folder chosen in the window lies under $WINEPREFIX/drive_c" >&2
+  echo "Nothing installed into $folder_win (Linux path: $folder_unix); a folder chosen in the window lies under $session_prefix/drive_c" >&2
   exit 1
 fi

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Wine prefixes and sessions for our Windows programs: made once, started apart from every pipe,
-# ended by whoever started them.
+# ended by whoever started them. The one way this repository runs a Windows program: the tests
+# (through their emulator, build/win32/wine-run.sh), the benchmarks, the demo and the picture of
+# the window all run theirs with "run".
 #
 #   wine-session.sh make-template DIR
 #       A prefix made by wineboot once, with the settings that make Wine behave like a desktop
@@ -10,16 +12,15 @@
 #   wine-session.sh make-prefix PREFIX [TEMPLATE]
 #       PREFIX as a copy of TEMPLATE (made first if missing), or made like a template itself.
 #   wine-session.sh run PREFIX TEMPLATE KEEPER_EXE -- PROGRAM [ARGS...]
-#       Runs PROGRAM in PREFIX, in the prefix's session: a virtual display of its own and a live
-#       desktop (KEEPER_EXE), both started on first use, apart from every pipe, and ended
+#       Runs PROGRAM in PREFIX, in the prefix's session: a virtual display of its own (or the
+#       display WINE_SESSION_DISPLAY names, which the session then uses and never ends) and a
+#       live desktop (KEEPER_EXE), both started on first use, apart from every pipe, and ended
 #       together after 10 idle minutes (no run for that long) or by "stop". The program's output
 #       passes through files, so nothing Wine leaves running can hold the caller's pipes open.
 #       Exit code: the program's.
-#   wine-session.sh server PREFIX
-#       Starts PREFIX's server apart from every pipe (checked: one already running is fine).
-#   wine-session.sh xvfb
-#       Starts a virtual display on a free number, detached from every pipe, waits until it
-#       accepts clients and prints "DISPLAY PID" (":3 12345"); the caller ends it by its PID.
+#   wine-session.sh display PREFIX
+#       Prints the display of PREFIX's running session (":3"), for a program of the host that
+#       looks at its windows (a picture of the screen).
 #   wine-session.sh alive PREFIX...
 #       Prints those of the prefixes whose session is running, one a line.
 #   wine-session.sh stop PREFIX...
@@ -30,9 +31,12 @@
 #       one in use ends itself once idle. The end of a CTest run of the build (its fixture).
 #
 # A session is one process group owned by a small native program, wine-sessiond
-# (tests/harness/sessiond): it starts the display and the desktop apart from the caller's pipes,
-# holds the session's lock, ends the whole group when told to or when idle, and reaps it. This
-# script is its driver, and the prefixes' maker.
+# (tests/harness/sessiond, a host tool of the Windows build: <build>/sessiond/wine-sessiond):
+# it starts the display and the desktop apart from the caller's pipes, holds the session's lock,
+# ends the whole group when told to or when idle, and reaps it. This script is its driver, and
+# the prefixes' maker. WINE_SESSIOND names the supervisor (the build's emulator and its tests
+# set it); without it, "display", "alive" and "stop" use the one that started the prefix's
+# running session (a prefix with none has no session to look at or end).
 set -euo pipefail
 
 idle_seconds=600
@@ -51,34 +55,33 @@ abs() { realpath -m -- "$1"; }
 # win_path: the Windows form of an absolute host path.
 source "$root/scripts/wine-path.sh"
 
-# Runs wine-sessiond, compiled here with the host's compiler on first use. Not a CMake target:
-# the Windows build is a cross build (its compiler makes Windows programs), and the demo and the
-# picture of the window use this script without any build of the project. It lives in the
-# repository's build/sessiond/, named by a digest of its sources, the flags and the compiler, so
-# a change of any of them builds it anew and an outdated one never runs; one build at a time. The
-# digest is taken in the C locale: the sessions run under another, which would translate the
-# compiler's words and sort the file names otherwise.
-sessiond() {
-  local src=$root/tests/harness/sessiond out=$root/build/sessiond key bin
-  local flags=(-std=c++17 -O2 -Wall -Wextra -Wpedantic -I"$root")
-  key=$(
-    export LC_ALL=C
-    { c++ --version; echo "${flags[*]}"; cat "$src"/*.h "$src"/*.cpp "$root/rtl/Descriptor_posix.h"; } |
-      sha256sum | cut -c1-16
-  )
-  bin=$out/wine-sessiond-$key
-  if [ ! -x "$bin" ]; then
-    mkdir -p "$out"
-    (
-      flock -x 9
-      if [ ! -x "$bin" ]; then
-        c++ "${flags[@]}" "$src"/*.cpp -o "$bin.new" </dev/null >&2 || die "building $bin failed"
-        mv -f "$bin.new" "$bin"
-        find "$out" -maxdepth 1 -name 'wine-sessiond-*' ! -name "${bin##*/}" -delete
-      fi
-    ) 9>"$out/.lock" || exit $?
+# The supervisor named by WINE_SESSIOND, else the one recorded by the running session of the
+# prefix $1 (when given); "" when there is neither.
+supervisor_of() {
+  if [ -n "${WINE_SESSIOND:-}" ]; then
+    [ -x "$WINE_SESSIOND" ] || die "no supervisor at $WINE_SESSIOND (build the target wine_sessiond)"
+    printf '%s\n' "$WINE_SESSIOND"
+  elif [ -n "${1:-}" ] && [ -x "$1.session/supervisor" ]; then
+    printf '%s\n' "$1.session/supervisor"
   fi
-  "$bin" "$@"
+}
+
+# The supervisor WINE_SESSIOND names, which must be given.
+named_supervisor() {
+  local bin
+  bin=$(supervisor_of) || exit $?
+  [ -n "$bin" ] || die "WINE_SESSIOND does not name the supervisor (<build>/sessiond/wine-sessiond, a host tool of the Windows build)"
+  printf '%s\n' "$bin"
+}
+sessiond() { local bin; bin=$(named_supervisor) || exit $?; "$bin" "$@"; }
+
+# Runs the supervisor of a prefix's session for "$2..." on it; nothing when none is known, as the
+# prefix then has no session.
+sessiond_of() {
+  local prefix=$1 bin
+  shift
+  bin=$(supervisor_of "$prefix") || exit $?
+  [ -z "$bin" ] || "$bin" "$@"
 }
 
 make_template() {
@@ -93,6 +96,8 @@ make_template() {
     rm -rf "$dir.new"
     mkdir -p "$dir.new"
     export WINEPREFIX=$dir.new
+    # The prefix's server runs apart from every pipe, and ends with this step however it ends.
+    trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
     wineboot -i </dev/null >/dev/null 2>&1 || die "wineboot failed for $dir"
     sessiond server "$dir.new"
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 &&
@@ -102,6 +107,7 @@ make_template() {
     # The registry is on disk once the server has ended.
     wineserver -k </dev/null >/dev/null 2>&1 || true
     wineserver -w </dev/null >/dev/null 2>&1 || true
+    trap - EXIT
     # The title bar's buttons are glyphs of the Marlett font (Debian package fonts-wine); without
     # it they show as the letters "0 1 r".
     [ ! -f /usr/share/wine/fonts/marlett.ttf ] || cp /usr/share/wine/fonts/marlett.ttf "$dir.new/drive_c/windows/Fonts/"
@@ -150,8 +156,12 @@ run() {
   [ -f "$keeper" ] || die "run: no desktop keeper at $keeper (build the target desktop_keeper)"
   session_env
   make_prefix "$prefix" "$template"
-  local state=$prefix.session display
-  display=$(sessiond open "$prefix" "$idle_seconds" -- wine "$keeper" "$(win_path "$state/ready")")
+  local state=$prefix.session display supervisor on=()
+  supervisor=$(named_supervisor) || exit $?
+  [ -z "${WINE_SESSION_DISPLAY:-}" ] || on=(--display "$WINE_SESSION_DISPLAY")
+  display=$("$supervisor" open "$prefix" "$idle_seconds" "${on[@]}" -- wine "$keeper" "$(win_path "$state/ready")")
+  # Who to ask later about the session, for a caller that does not name the supervisor.
+  ln -sfn "$(realpath -- "$supervisor")" "$state/supervisor"
   export WINEPREFIX=$prefix DISPLAY=$display
 
   local out err rc=0
@@ -166,18 +176,18 @@ run() {
   exit $rc
 }
 
-prefixes() { local p; for p in "$@"; do abs "$p"; done; }
-
 cmd=${1:-}
 shift || true
 case $cmd in
   make-template) session_env; make_template "$@" ;;
   make-prefix) session_env; make_prefix "$@" ;;
-  server) session_env; sessiond server "$(abs "$1")" ;;
   run) run "$@" ;;
-  xvfb) sessiond xvfb ;;
-  alive) mapfile -t list < <(prefixes "$@"); sessiond alive "${list[@]}" ;;
-  stop) session_env; mapfile -t list < <(prefixes "$@"); sessiond stop "${list[@]}" ;;
+  display)
+    [ $# = 1 ] || die "display: one prefix"
+    p=$(abs "$1") && bin=$(supervisor_of "$p") && [ -n "$bin" ] || die "no session of $1 is running"
+    "$bin" display "$p" ;;
+  alive) for p in "$@"; do p=$(abs "$p"); sessiond_of "$p" alive "$p"; done ;;
+  stop) session_env; for p in "$@"; do p=$(abs "$p"); sessiond_of "$p" stop "$p"; done ;;
   end-idle) session_env; sessiond end-idle "$(abs "$1")" ;;
-  *) die "usage: wine-session.sh make-template|make-prefix|run|server|xvfb|alive|stop|end-idle ... (see the script's head)" ;;
+  *) die "usage: wine-session.sh make-template|make-prefix|run|display|alive|stop|end-idle ... (see the script's head)" ;;
 esac

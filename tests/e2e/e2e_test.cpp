@@ -260,12 +260,14 @@ TEST_P(CompleteRunTest, WritesEverySafeEntryAndExitsWithZero) {
 INSTANTIATE_TEST_SUITE_P(Installer, CompleteRunTest, ::testing::ValuesIn(CompleteRuns()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-#ifdef E2E_SAMPLE_ARCHIVE
-// The sample product as the build's mkdat packed it installs as exactly its source tree.
+#ifdef E2E_MKDAT
+// The sample product as the build's mkdat.exe packs it installs as exactly its source tree.
 TEST_F(InstallerTest, SamplePackedByMkdatInstallsAsItsSourceTree) {
-  ASSERT_TRUE(
-      CopyFileA(WinePath(E2E_SAMPLE_ARCHIVE).c_str(), box_.Path("demo.dat").c_str(), FALSE));
   const std::string source = WithBackslash(WinePath(E2E_SAMPLE_SOURCE));
+  Process mkdat =
+      Process::Launch(WinePath(E2E_MKDAT), box_.Dir(),
+                      {"pack", WinePath(E2E_SAMPLE_SOURCE), "-o", box_.Path("demo.dat"), "-q"});
+  ASSERT_EQ(mkdat.WaitExit(), std::optional<DWORD>(0)) << "mkdat pack " << source;
   const std::string root = box_.Path("target\\");
 
   Process setup = StartSetup();

@@ -29,7 +29,6 @@ void CloseFrom(int first, long openMax) {
   sigemptyset(&all);
   sigprocmask(SIG_SETMASK, &all, nullptr);
   for (int sig : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD}) signal(sig, SIG_DFL);
-  if (options.newSession) setsid();
   if (options.dieWithParent) prctl(PR_SET_PDEATHSIG, SIGKILL);
   const int null = open("/dev/null", O_RDWR);
   if (null < 0) _exit(127);

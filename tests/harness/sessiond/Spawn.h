@@ -9,8 +9,6 @@
 namespace sessiond {
 
 struct SpawnOptions {
-  // A session of its own (setsid): apart from our process group, for a program the caller ends.
-  bool newSession = false;
   // Killed when we end, however we end (a supervisor killed outright leaves nothing behind).
   bool dieWithParent = false;
   // Handed to the program as its descriptor 3 (Xvfb -displayfd 3); -1: none.

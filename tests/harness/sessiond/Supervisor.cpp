@@ -96,8 +96,11 @@ std::vector<pid_t> Children() {
 
 class Supervisor {
  public:
-  Supervisor(const SessionFiles& files, const std::vector<std::string>& desktop, long idleSeconds)
-      : files_(files), desktop_(desktop), idleSeconds_(idleSeconds) {}
+  Supervisor(const SessionFiles& files, const std::vector<std::string>& desktop, long idleSeconds,
+             const std::string& display)
+      : files_(files), desktop_(desktop), idleSeconds_(idleSeconds) {
+    display_.name = display;
+  }
 
   // The supervisor's whole life; reportFd gets "ready" or what went wrong, then is closed.
   int Run(int& reportFd) {
@@ -132,7 +135,8 @@ class Supervisor {
   }
 
   void StartGroup() {
-    display_ = StartXvfb(false, true);
+    // The caller's display is used as it is: its process is not ours (pid -1 never ends here).
+    if (display_.name.empty()) display_ = StartXvfb();
     WriteText(files_.display, display_.name);
     setenv("DISPLAY", display_.name.c_str(), 1);
     setenv("WINEPREFIX", files_.prefix.c_str(), 1);
@@ -235,7 +239,7 @@ class Supervisor {
 // The supervisor's process: apart from the caller (a session of its own, nothing of the
 // caller's open but the report descriptor), the reaper of its group's orphans.
 [[noreturn]] void Supervise(const SessionFiles& files, const std::vector<std::string>& desktop,
-                            long idleSeconds, int reportFd) {
+                            long idleSeconds, const std::string& display, int reportFd) {
   setsid();
   // Out of the way of the standard handles first (the caller may have had one closed).
   const int reportCopy = fcntl(reportFd, F_DUPFD_CLOEXEC, 10);
@@ -252,7 +256,7 @@ class Supervisor {
   int report = 3;
   int rc = 1;
   try {
-    Supervisor supervisor(files, desktop, idleSeconds);
+    Supervisor supervisor(files, desktop, idleSeconds, display);
     rc = supervisor.Run(report);
   } catch (const std::exception& e) {
     Log(e.what());
@@ -285,14 +289,14 @@ std::string ReadReport(int fd) {
 }  // namespace
 
 void StartSession(const SessionFiles& files, const std::vector<std::string>& desktop,
-                  long idleSeconds) {
+                  long idleSeconds, const std::string& display) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("no pipe for the supervisor");
   rtl::TDescriptor readEnd(ends[0]), writeEnd(ends[1]);
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("cannot start the supervisor");
-  if (pid == 0) Supervise(files, desktop, idleSeconds, writeEnd.Get());
+  if (pid == 0) Supervise(files, desktop, idleSeconds, display, writeEnd.Get());
   writeEnd.Reset();
   const std::string report = ReadReport(readEnd.Get());
   if (report == "ready") return;

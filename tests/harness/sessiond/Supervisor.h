@@ -10,13 +10,14 @@
 namespace sessiond {
 
 // Starts the supervisor of the session (the caller holds `lock` exclusive and has seen it not
-// alive) and returns once the desktop is up. The supervisor starts the display, the prefix's
-// server and `desktop` (a command that writes files.ready once its desktop is up; WINEPREFIX
-// and DISPLAY are set for it), then ends the whole group when told to (StopSession), when the
-// desktop or the display ends, or once the lease is idleSeconds old while no run holds `lock`.
-// Throws with what went wrong when the session does not come up.
+// alive) and returns once the desktop is up. The supervisor starts the display (a virtual one
+// of its own; or, when `display` names one, uses that one, which is not the session's to end),
+// the prefix's server and `desktop` (a command that writes files.ready once its desktop is up;
+// WINEPREFIX and DISPLAY are set for it), then ends the whole group when told to
+// (StopSession), when the desktop or its own display ends, or once the lease is idleSeconds old
+// while no run holds `lock`. Throws with what went wrong when the session does not come up.
 void StartSession(const SessionFiles& files, const std::vector<std::string>& desktop,
-                  long idleSeconds);
+                  long idleSeconds, const std::string& display);
 
 // Tells the session's supervisor to end its group and waits until it has. Nothing to do when
 // the session is not alive.

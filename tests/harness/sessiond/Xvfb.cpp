@@ -38,13 +38,12 @@ std::string ReadNumber(int fd) {
 
 }  // namespace
 
-Display StartXvfb(bool newSession, bool dieWithParent) {
+Display StartXvfb() {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("no pipe for Xvfb");
   rtl::TDescriptor readEnd(ends[0]), writeEnd(ends[1]);
   SpawnOptions options;
-  options.newSession = newSession;
-  options.dieWithParent = dieWithParent;
+  options.dieWithParent = true;
   options.passFd = writeEnd.Get();
   Display display;
   display.pid = Spawn(

@@ -13,7 +13,8 @@ struct Display {
   pid_t pid = -1;
 };
 
-// Starts Xvfb and returns once it accepts clients. Throws when it does not start in time.
-Display StartXvfb(bool newSession, bool dieWithParent);
+// Starts Xvfb, killed when its starter ends however it ends, and returns once it accepts
+// clients. Throws when it does not start in time.
+Display StartXvfb();
 
 }  // namespace sessiond

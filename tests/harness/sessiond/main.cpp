@@ -1,14 +1,16 @@
 // wine-sessiond: the owner of the Wine sessions of our tests, benchmarks and demo. Each prefix's
 // session is one process group with a supervisor of its own (Supervisor.h); the commands below
 // start, look at and end them, each apart from the caller's pipes. scripts/wine-session.sh is
-// its driver (it builds it too) and says what each command is for.
+// its driver and says what each command is for; the Windows build builds it as a host tool
+// (tests/harness/CMakeLists.txt).
 //
-//   wine-sessiond open PREFIX IDLE_SECONDS -- DESKTOP...   prints the session's display
+//   wine-sessiond open PREFIX IDLE_SECONDS [--display NAME] -- DESKTOP...
+//                                              prints the session's display
+//   wine-sessiond display PREFIX               prints the running session's display
 //   wine-sessiond alive PREFIX...
 //   wine-sessiond stop PREFIX...
 //   wine-sessiond end-idle DIR
-//   wine-sessiond xvfb                                      prints "DISPLAY PID"
-//   wine-sessiond server PREFIX
+//   wine-sessiond server PREFIX                the prefix's server alone (to set a prefix up)
 #include <dirent.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -25,7 +27,6 @@
 #include "SessionFiles.h"
 #include "Spawn.h"
 #include "Supervisor.h"
-#include "Xvfb.h"
 
 namespace {
 
@@ -35,13 +36,15 @@ struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The session of PREFIX, started if it is not alive; its lease renewed for the run to come.
-void Open(const std::string& prefix, long idleSeconds, const std::vector<std::string>& desktop) {
+// The session of PREFIX, started if it is not alive (on `display`, or on a virtual display of its
+// own when that is ""); its lease renewed for the run to come.
+void Open(const std::string& prefix, long idleSeconds, const std::string& display,
+          const std::vector<std::string>& desktop) {
   const SessionFiles files(prefix);
   if (mkdir(files.dir.c_str(), 0755) != 0 && errno != EEXIST)
     throw std::runtime_error("cannot make " + files.dir + ": " + std::strerror(errno));
   const rtl::TDescriptor lock(sessiond::LockFile(files.lock, LOCK_EX).Release());
-  if (!sessiond::Alive(files)) sessiond::StartSession(files, desktop, idleSeconds);
+  if (!sessiond::Alive(files)) sessiond::StartSession(files, desktop, idleSeconds, display);
   sessiond::Touch(files.lease);
   std::printf("%s\n", sessiond::ReadText(files.display).c_str());
 }
@@ -91,12 +94,21 @@ int Main(const std::vector<std::string>& args) {
   const std::string& command = args[0];
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (command == "open") {
-    if (rest.size() < 4 || rest[2] != "--")
-      throw UsageError("open PREFIX IDLE_SECONDS -- DESKTOP...");
+    // PREFIX IDLE_SECONDS [--display NAME] -- DESKTOP...: where the desktop's command begins.
+    const size_t desktopAt = rest.size() > 3 && rest[2] == "--display" ? 5 : 3;
+    if (rest.size() <= desktopAt || rest[desktopAt - 1] != "--" ||
+        (desktopAt == 5 && rest[3].empty()))
+      throw UsageError("open PREFIX IDLE_SECONDS [--display NAME] -- DESKTOP...");
     char* end = nullptr;
     const long idle = std::strtol(rest[1].c_str(), &end, 10);
     if (*end != '\0' || idle <= 0) throw UsageError("IDLE_SECONDS is not a number of seconds");
-    Open(rest[0], idle, std::vector<std::string>(rest.begin() + 3, rest.end()));
+    Open(rest[0], idle, desktopAt == 5 ? rest[3] : std::string(),
+         std::vector<std::string>(rest.begin() + static_cast<long>(desktopAt), rest.end()));
+  } else if (command == "display" && rest.size() == 1) {
+    const SessionFiles files(rest[0]);
+    if (!sessiond::Alive(files))
+      throw std::runtime_error("no session of " + rest[0] + " is running");
+    std::printf("%s\n", sessiond::ReadText(files.display).c_str());
   } else if (command == "alive") {
     for (const std::string& prefix : rest)
       if (sessiond::Alive(SessionFiles(prefix))) std::printf("%s\n", prefix.c_str());
@@ -104,9 +116,6 @@ int Main(const std::vector<std::string>& args) {
     for (const std::string& prefix : rest) Stop(prefix);
   } else if (command == "end-idle" && rest.size() == 1) {
     EndIdle(rest[0]);
-  } else if (command == "xvfb" && rest.empty()) {
-    const sessiond::Display display = sessiond::StartXvfb(true, false);
-    std::printf("%s %d\n", display.name.c_str(), static_cast<int>(display.pid));
   } else if (command == "server" && rest.size() == 1) {
     Server(rest[0]);
   } else {
@@ -122,7 +131,7 @@ int main(int argc, char** argv) {
     return Main(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const UsageError& e) {
     std::fprintf(stderr,
-                 "wine-sessiond: %s\nusage: wine-sessiond open|alive|stop|end-idle|xvfb|server "
+                 "wine-sessiond: %s\nusage: wine-sessiond open|display|alive|stop|end-idle|server "
                  "... (see scripts/wine-session.sh)\n",
                  e.what());
     return 2;

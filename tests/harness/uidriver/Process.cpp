@@ -38,9 +38,33 @@ std::vector<DWORD> DescendantsOf(DWORD pid) {
   return found;
 }
 
-Process Process::Launch(const std::string& exe, const std::string& workDir) {
+namespace {
+
+// One argument as the C run-time's command-line splitter gives it back: in quotes, a quote
+// escaped by a backslash, and the backslashes before a quote (or the closing one) doubled.
+std::string Quoted(const std::string& arg) {
+  std::string quoted = "\"";
+  size_t backslashes = 0;
+  for (const char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, '\\');
+  return quoted + "\"";
+}
+
+}  // namespace
+
+Process Process::Launch(const std::string& exe, const std::string& workDir,
+                        const std::vector<std::string>& args) {
   std::string dir = workDir.empty() ? FolderOf(exe) : workDir;
   std::string cmd = "\"" + exe + "\"";
+  for (const std::string& arg : args) cmd += " " + Quoted(arg);
   std::vector<char> cmdLine(cmd.begin(), cmd.end());
   cmdLine.push_back('\0');
 

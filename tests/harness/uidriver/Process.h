@@ -16,9 +16,11 @@ inline constexpr DWORD kDefaultTimeoutMs = 60000;
 
 class Process {
  public:
-  // Starts exe with its folder as the current one (or workDir when given). Throws
-  // std::runtime_error with the system's error code when the program cannot start.
-  static Process Launch(const std::string& exe, const std::string& workDir = "");
+  // Starts exe with args (each one argument, quoted as the C run-time splits them) and its
+  // folder as the current one (or workDir when given). Throws std::runtime_error with the
+  // system's error code when the program cannot start.
+  static Process Launch(const std::string& exe, const std::string& workDir = "",
+                        const std::vector<std::string>& args = {});
 
   Process(Process&&) = default;
   Process& operator=(Process&&) = default;
