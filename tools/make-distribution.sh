@@ -262,15 +262,17 @@ fi
 # The time-stamp server, asked for a time stamp now rather than after the build: a query for
 # a digest of zeros, posted as RFC 3161 says, and its answer read by openssl.
 if [ -n "$sign_timestamp" ]; then
-  openssl ts -query -digest "$(printf '%064d' 0)" -sha256 -cert -out "$work/probe.tsq" 2>"$work/log"
+  run_logged openssl ts -query -digest "$(printf '%064d' 0)" -sha256 -cert -out "$work/probe.tsq"
   if ! why=$(python3 - "$sign_timestamp" "$work/probe.tsq" "$work/probe.tsr" 2>&1 <<'PY'
-import sys, urllib.request
+import sys, urllib.error, urllib.request
 url, query, reply = sys.argv[1:]
 request = urllib.request.Request(url, data=open(query, "rb").read(),
                                  headers={"Content-Type": "application/timestamp-query"})
 try:
     with urllib.request.urlopen(request, timeout=30) as answer:
         open(reply, "wb").write(answer.read())
+except urllib.error.HTTPError as e:
+    sys.exit(str(e))
 except Exception as e:
     sys.exit(str(getattr(e, "reason", None) or e))
 PY
@@ -279,7 +281,6 @@ PY
   fi
   openssl ts -reply -in "$work/probe.tsr" -text 2>/dev/null | grep -q '^Status: Granted' ||
     fail "--sign-timestamp $sign_timestamp: the server's answer is no time stamp (is it an RFC 3161 time-stamp server?)"
-  rm -f -- "$work/log"
 fi
 
 # --- the packer, which decides the rest before anything else is built ---------------------
