@@ -4,10 +4,14 @@
 # Setup.exe, and leaves OUT_DIR holding Setup.exe and NAME.dat side by side, ready to copy to
 # a Windows machine. Run it by its path from any folder, or as bin/make-distribution.
 #
-# Everything that can be checked without building is checked first (tools, key and password,
-# version, icon, folders); then the packer packs, checking names and options before it writes.
+# The script drives, programs decide: every decision about bytes (the version's form, the icon,
+# the names and options, the certificate's dates, the summary) is mkdat release's, in C++ with
+# tests. Everything is checked before anything is packed or built (tools, folders, key and
+# password, time-stamp server, then with the packer, built first, version, icon, names,
+# certificate); then the packer packs, checking names and options before it writes.
 # The new distribution is made in a staging folder beside OUT_DIR and put in OUT_DIR's place
-# only when every step has succeeded; on any failure or interruption OUT_DIR stays as it was.
+# only when every step has succeeded, the signature verified; on any failure or interruption
+# OUT_DIR stays as it was, and no folder made on its way is left.
 set -euo pipefail
 
 prog=make-distribution
@@ -19,15 +23,24 @@ usage: make-distribution.sh SOURCE_DIR OUT_DIR [options]
 
 Packs SOURCE_DIR into OUT_DIR/NAME.dat and puts Setup.exe beside it. OUT_DIR is made when
 missing; when it exists it may hold only an earlier distribution (Setup.exe and *.dat files),
-which is replaced as a whole once the new one is complete.
+which is replaced as a whole once the new one is complete. OUT_DIR and the build folder may
+not lie inside SOURCE_DIR.
+
+Everything is checked before anything is packed or built; only the packer mkdat, which makes
+the checks, is built first (once). A refused run changes nothing and makes no folder on
+OUT_DIR's path. The
+product's options come from SOURCE_DIR/options.setup.txt (any letter case) or the flags: a
+product without that file needs both --name and --dir-install, else it is refused.
 
 Options:
   --name TEXT              display name of the product: the installer's title, the {name}
                            folder macro, the archive's file name and the product name in
                            Setup.exe's version information (default: the name line of
-                           SOURCE_DIR/options.setup.txt, else the archive's name)
+                           SOURCE_DIR/options.setup.txt, else the archive's name); without
+                           that file, give it with --dir-install
   --dir-install TEMPLATE   default install folder, with folder macros, e.g. "{pfile}{name}"
-                           (default: the dir_install line of SOURCE_DIR/options.setup.txt)
+                           (default: the dir_install line of SOURCE_DIR/options.setup.txt;
+                           without that file, give it with --name)
   --dat-name FILE_NAME     the archive's file name without ".dat" (default: the display
                            name, else SOURCE_DIR's folder name)
   --scramble               store the payload scrambled (see mkdat --help)
@@ -46,20 +59,28 @@ Options:
                            Setup.exe; the installer's window keeps its own icon
   --sign-pkcs12 FILE       sign Setup.exe (Authenticode, SHA-256) with the certificate and key
                            in this PKCS#12 file, using osslsigncode; the file is opened with
-                           the password before anything is built
+                           the password before anything is built, and a certificate that has
+                           expired or is not valid yet is refused then, with its dates. The
+                           signed Setup.exe is checked with osslsigncode verify (against the
+                           file's certificates and the system's authorities) before it
+                           replaces anything
   --sign-password-file F   the PKCS#12 password: the first line of file F; without it the
                            environment variable MAKE_DISTRIBUTION_SIGN_PASSWORD, else none
                            (a key exported with an empty password).
                            The password is never taken from the command line.
   --sign-timestamp URL     have the signature time-stamped by this RFC 3161 server, so that it
                            stays valid after the certificate expires (needs the network), e.g.
-                           http://timestamp.digicert.com or http://timestamp.sectigo.com
+                           http://timestamp.digicert.com or http://timestamp.sectigo.com;
+                           the server is asked for a time stamp before anything is built, and
+                           one that does not answer (within 30 s) or answers with no time
+                           stamp stops the run
   --json                   print what was made as JSON on stdout (the files with their sizes
                            and SHA-256, the name, the version, signed or not); the messages
                            stay on stderr
   --build-dir DIR          keep the build folders in DIR/dist-win32 and DIR/dist-native
                            (default: MAKE_DISTRIBUTION_BUILD_DIR, else the repository's build
-                           folder); a second run reuses them
+                           folder); a second run reuses them: with the same settings and
+                           sources nothing is configured or linked again
   --jobs N                 parallel build jobs (default: the number of processors)
   -h, --help               this text
 

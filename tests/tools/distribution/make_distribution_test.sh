@@ -24,6 +24,12 @@ help)
                 --sign-password-file --sign-timestamp --json --build-dir --jobs --help; do
     grep -qE -- "^ +(-h, )?$option( |$)" "$scratch/help" || fail "--help does not describe $option"
   done
+  # What it refuses before anything is built.
+  for text in "product without that file needs both --name and --dir-install" \
+              "expired or is not valid yet is refused" "checked with osslsigncode verify" \
+              "asked for a time stamp before anything is built" "nothing is configured or linked again"; do
+    tr '\n' ' ' <"$scratch/help" | tr -s ' ' | grep -qF -- "$text" || fail "--help does not say \"$text\""
+  done
   for args in "--bogus" "$product" "$product out --version 1.2" "$product out --name" \
               "$product out --sign-password x" "$product out --version w1.2.3" \
               "$product out --exclude" "$product out --icon"; do
