@@ -3,7 +3,8 @@
 # interrupted run, and the release settings of one complete run (the options file's
 # byte-order mark, a tag as the version, company, copyright, icon, excludes, links, the time
 # and the JSON summary).
-#   release_tool_test.sh early-checks|strict|interrupted|release-settings|signature-check
+#   release_tool_test.sh early-checks|strict|interrupted|release-settings|time-stamped|
+#                        signature-check
 #   (environment: see lib.sh; RESOURCES_TEST, the Setup.exe resource test program)
 . "$(dirname "$0")/lib.sh"
 case=$1
@@ -48,15 +49,22 @@ dated_p12() {
 }
 
 # time_stamp_stub: a web server on loopback in $stub_url that answers a time-stamp query with
-# HTTP 500 at /error and with bytes that are no time stamp at /junk. It ends with the test.
+# HTTP 500 at /error, with bytes that are no time stamp at /junk, and at /tsa with a time
+# stamp of openssl ts -reply (the authority of $scratch/tsa, made by signer_and_authority).
+# It ends with the test.
 time_stamp_stub() {
-  python3 - "$scratch/stub-port" <<'PY' &
-import http.server, sys
+  python3 - "$scratch/stub-port" "$scratch/tsa/ts.cnf" <<'PY' &
+import http.server, subprocess, sys
 class Stub(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
-        self.rfile.read(int(self.headers.get("Content-Length", 0)))
+        query = self.rfile.read(int(self.headers.get("Content-Length", 0)))
         body = b"not a time stamp"
+        if self.path == "/tsa":
+            body = subprocess.run(["openssl", "ts", "-reply", "-queryfile", "/dev/stdin",
+                                   "-config", sys.argv[2], "-out", "/dev/stdout"],
+                                  input=query, capture_output=True, check=True).stdout
         self.send_response(500 if self.path == "/error" else 200)
+        self.send_header("Content-Type", "application/timestamp-reply")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
@@ -73,6 +81,27 @@ PY
   trap 'kill "$stub_pid" 2>/dev/null; rm -rf -- "$scratch"' EXIT
   for _ in $(seq 100); do [ -s "$scratch/stub-port" ] && break; sleep 0.1; done
   stub_url=http://127.0.0.1:$(cat "$scratch/stub-port")
+}
+
+# signer_and_authority: $scratch/tsa/signer.p12, a self-signed code-signing certificate and
+# its key without a password, and a time-stamping authority certified by it, configured for
+# openssl ts -reply in $scratch/tsa/ts.cnf.
+signer_and_authority() {
+  local t=$scratch/tsa
+  mkdir -p "$t" && echo 01 >"$t/serial"
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Test Distributor" \
+    -addext "extendedKeyUsage=codeSigning" -keyout "$t/signer.key" -out "$t/signer.pem" >/dev/null 2>&1
+  openssl pkcs12 -export -inkey "$t/signer.key" -in "$t/signer.pem" -out "$t/signer.p12" \
+    -passout pass: >/dev/null 2>&1
+  openssl req -newkey rsa:2048 -nodes -subj "/CN=Test Time Stamps" -keyout "$t/tsa.key" \
+    -out "$t/tsa.csr" >/dev/null 2>&1
+  printf '%s\n' "basicConstraints=CA:FALSE" "keyUsage=critical,digitalSignature" \
+    "extendedKeyUsage=critical,timeStamping" >"$t/tsa.ext"
+  openssl x509 -req -in "$t/tsa.csr" -CA "$t/signer.pem" -CAkey "$t/signer.key" -CAcreateserial \
+    -days 2 -extfile "$t/tsa.ext" -out "$t/tsa.pem" >/dev/null 2>&1
+  printf '%s\n' "[tsa]" "default_tsa = t" "[t]" "serial = $t/serial" "signer_cert = $t/tsa.pem" \
+    "signer_key = $t/tsa.key" "certs = $t/tsa.pem" "signer_digest = sha256" \
+    "default_policy = 1.2.3.4.1" "digests = sha256" "ess_cert_id_alg = sha256" >"$t/ts.cnf"
 }
 
 case $case in
@@ -232,6 +261,22 @@ PY
     SETUP_RESOURCES_ICON=$scratch/product.ico \
     "$WINE_RUN" "$RESOURCES_TEST" >"$scratch/resources.log" 2>&1 ||
     { fail "Setup.exe's resources"; cat "$scratch/resources.log" >&2; }
+  ;;
+
+time-stamped)
+  # A time-stamp server that answers: asked before the build, then again by osslsigncode, and
+  # the signed Setup.exe verifies with its time stamp.
+  signer_and_authority
+  time_stamp_stub
+  make_distribution "$product" "$out" --sign-pkcs12 "$scratch/tsa/signer.p12" \
+    --sign-timestamp "$stub_url/tsa" --json
+  expect_status 0 "signing with a time stamp"
+  python3 -c 'import json, sys; s = json.load(open(sys.argv[1])); assert s["time_stamped"] is True, s' \
+    "$scratch/out" || fail "the summary says no time stamp"
+  osslsigncode verify -in "$out/Setup.exe" -CAfile "$scratch/tsa/signer.pem" \
+    -TSA-CAfile "$scratch/tsa/signer.pem" >"$scratch/verify.log" 2>&1 || fail "osslsigncode verify"
+  grep -q "Timestamp Server Signature verification: ok" "$scratch/verify.log" ||
+    { fail "no verified time stamp"; cat "$scratch/verify.log" >&2; }
   ;;
 
 signature-check)
