@@ -232,19 +232,6 @@ esac
 case $(realpath -m -- "$build_root")/ in
   "$source_dir"/*) fail "the build folder $build_root lies inside SOURCE_DIR: it would be packed; give --build-dir DIR elsewhere" ;;
 esac
-if [ -e "$out_dir" ] || [ -L "$out_dir" ]; then
-  [ -d "$out_dir" ] && [ ! -L "$out_dir" ] || fail "OUT_DIR $out_dir exists and is not a folder"
-  # The whole folder is replaced, so it may hold nothing but an earlier distribution.
-  while IFS= read -r -d '' entry; do
-    base=$(basename -- "$entry")
-    if [ ! -f "$entry" ] || [ -L "$entry" ] ||
-      { [ "$base" != Setup.exe ] && [ "$base" != SHA256SUMS ] && [[ $base != *.dat ]]; }; then
-      fail "OUT_DIR $out_dir holds $base, which is not part of a distribution (Setup.exe, *.dat, SHA256SUMS); give a new or empty folder"
-    fi
-  done < <(find "$out_dir" -mindepth 1 -maxdepth 1 -print0)
-elif [ -e "$(dirname -- "$out_dir")" ] && [ ! -d "$(dirname -- "$out_dir")" ]; then
-  fail "OUT_DIR $out_dir: $(dirname -- "$out_dir") is not a folder"
-fi
 
 # The signing key, opened with its password now rather than after the build. The password
 # reaches openssl and osslsigncode through a pipe, never through their arguments.
@@ -336,6 +323,8 @@ settings=(--version "${version:-1.0.0}" --text "$name" --text "$company" --text 
 [ -z "${SOURCE_DATE_EPOCH+set}" ] || settings+=(--source-date-epoch "$SOURCE_DATE_EPOCH")
 decide usage "" settings "${settings[@]}"
 version=$decided
+# OUT_DIR is replaced as a whole, so it may hold nothing but an earlier distribution.
+decide fail "" out-dir "$out_dir"
 if [ -n "$icon" ]; then
   decide fail "" icon "$icon"
   icon=$(cd "$(dirname -- "$icon")" && pwd -P)/$(basename -- "$icon")

@@ -6,6 +6,7 @@
 
 #include "rtl/Cp1251Table.h"
 #include "rtl/Errors.h"
+#include "tools/mkdat/DistributionFolder.h"
 #include "tools/mkdat/EntryNames.h"
 #include "tools/mkdat/IconFile.h"
 #include "tools/mkdat/OptionsResource.h"
@@ -22,6 +23,8 @@ const char kReleaseHelp[] =
             release settings [--version V] [--text TEXT]... [--source-date-epoch S]
                       prints the version's normal form (v2.1.0 is 2.1.0)
             release icon FILE          whether FILE is an icon file (.ico)
+            release out-dir DIR        whether DIR may be replaced by a distribution:
+                      missing, or holding only Setup.exe, SHA256SUMS and *.dat
             release names SOURCE_DIR [--name T] [--dir-install T] [--dat-name N]
                       prints the display name and the archive's name, one a line;
                       refuses a product without options.setup.txt unless both
@@ -135,6 +138,11 @@ int Settings(const ActionArguments& a, std::ostream& out, std::ostream& err) {
   return kGo;
 }
 
+int OutDir(const ActionArguments& a, std::ostream& err) {
+  const std::string why = WhyNotReplaceable(a.Positional(1, "one DIR")[0]);
+  return why.empty() ? kGo : Stop(err, EscapeControls(why));
+}
+
 int Icon(const ActionArguments& a, std::ostream& err) {
   const std::string path = a.Positional(1, "one FILE")[0];
   const std::string label = "--icon " + EscapeControls(path) + ": ";
@@ -225,6 +233,7 @@ int RunRelease(const std::vector<std::string>& args, std::ostream& out, std::ost
       return Settings(ActionArguments(rest, {"--version", "--text", "--source-date-epoch"}, {}),
                       out, err);
     if (action == "icon") return Icon(ActionArguments(rest, {}, {}), err);
+    if (action == "out-dir") return OutDir(ActionArguments(rest, {}, {}), err);
     if (action == "names")
       return Names(ActionArguments(rest, {"--name", "--dir-install", "--dat-name"}, {}), out, err);
     if (action == "certificate") return Certificate(ActionArguments(rest, {}, {}), out, err);
