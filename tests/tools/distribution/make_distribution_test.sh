@@ -91,6 +91,8 @@ foreign-out-dir)
   mkdir -p "$scratch/mine" && echo keep >"$scratch/mine/notes.txt"
   make_distribution "$product" "$scratch/mine" --name "Игра"
   expect_status 1 "OUT_DIR holding notes.txt"
+  grep -qF "OUT_DIR $scratch/mine holds notes.txt, which is not part of a distribution" "$scratch/err" ||
+    { fail "OUT_DIR holding notes.txt: not named"; cat "$scratch/err" >&2; }
   [[ $(last_line) == *FAILED* ]] || fail "last line: $(last_line)"
   [ "$(ls "$scratch/mine")" = notes.txt ] || fail "OUT_DIR changed: $(ls "$scratch/mine")"
   # Refused without a folder made in the product, however deep OUT_DIR or the build folder
