@@ -21,11 +21,8 @@ struct Outcome {
 Outcome Mkdat(std::vector<std::string> args) {
   args.insert(args.begin(), "release");
   std::ostringstream out, err;
-  Outcome o;
-  o.code = mkdat::RunMkdat(args, out, err);
-  o.out = out.str();
-  o.err = err.str();
-  return o;
+  const int code = mkdat::RunMkdat(args, out, err);
+  return {code, out.str(), err.str()};
 }
 
 void Expect(const Outcome& o, int code, const std::string& out, const std::string& err,
