@@ -1,10 +1,13 @@
 # The release build of the packer, shared by tools/make-distribution.sh and bin/mkdat (sourced).
 # dist_build_mkdat NATIVE_BUILD JOBS: configures NATIVE_BUILD as a release build of the tools
-# without tests and builds mkdat in it; the tools' output goes to stdout and stderr.
+# without tests, once (its settings never change; the build configures anew when a CMake file
+# changed), and builds mkdat in it; the tools' output goes to stdout and stderr.
 dist_build_mkdat() {
-  cmake -S "$repo" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DBUILD_TESTING=OFF -DENABLE_SANITIZERS=OFF -DENABLE_FUZZERS=OFF &&
-    cmake --build "$1" --target mkdat -j "$2"
+  if [ ! -f "$1/build.ninja" ]; then
+    cmake -S "$repo" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DBUILD_TESTING=OFF -DENABLE_SANITIZERS=OFF -DENABLE_FUZZERS=OFF || return
+  fi
+  cmake --build "$1" --target mkdat -j "$2"
 }
 
 # dist_lock BUILD_ROOT: holds BUILD_ROOT's lock on descriptor 9 until the process ends, so

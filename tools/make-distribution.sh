@@ -4,10 +4,14 @@
 # Setup.exe, and leaves OUT_DIR holding Setup.exe and NAME.dat side by side, ready to copy to
 # a Windows machine. Run it by its path from any folder, or as bin/make-distribution.
 #
-# Everything that can be checked without building is checked first (tools, key and password,
-# version, icon, folders); then the packer packs, checking names and options before it writes.
+# The script drives, programs decide: every decision about bytes (the version's form, the icon,
+# the names and options, the certificate's dates, the summary) is mkdat release's, in C++ with
+# tests. Everything is checked before anything is packed or built (tools, folders, key and
+# password, time-stamp server, then with the packer, built first, version, icon, names,
+# certificate); then the packer packs, checking names and options before it writes.
 # The new distribution is made in a staging folder beside OUT_DIR and put in OUT_DIR's place
-# only when every step has succeeded; on any failure or interruption OUT_DIR stays as it was.
+# only when every step has succeeded, the signature verified; on any failure or interruption
+# OUT_DIR stays as it was, and no folder made on its way is left.
 set -euo pipefail
 
 prog=make-distribution
@@ -19,15 +23,24 @@ usage: make-distribution.sh SOURCE_DIR OUT_DIR [options]
 
 Packs SOURCE_DIR into OUT_DIR/NAME.dat and puts Setup.exe beside it. OUT_DIR is made when
 missing; when it exists it may hold only an earlier distribution (Setup.exe and *.dat files),
-which is replaced as a whole once the new one is complete.
+which is replaced as a whole once the new one is complete. OUT_DIR and the build folder may
+not lie inside SOURCE_DIR.
+
+Everything is checked before anything is packed or built; only the packer mkdat, which makes
+the checks, is built first (once). A refused run changes nothing and makes no folder on
+OUT_DIR's path. The
+product's options come from SOURCE_DIR/options.setup.txt (any letter case) or the flags: a
+product without that file needs both --name and --dir-install, else it is refused.
 
 Options:
   --name TEXT              display name of the product: the installer's title, the {name}
                            folder macro, the archive's file name and the product name in
                            Setup.exe's version information (default: the name line of
-                           SOURCE_DIR/options.setup.txt, else the archive's name)
+                           SOURCE_DIR/options.setup.txt, else the archive's name); without
+                           that file, give it with --dir-install
   --dir-install TEMPLATE   default install folder, with folder macros, e.g. "{pfile}{name}"
-                           (default: the dir_install line of SOURCE_DIR/options.setup.txt)
+                           (default: the dir_install line of SOURCE_DIR/options.setup.txt;
+                           without that file, give it with --name)
   --dat-name FILE_NAME     the archive's file name without ".dat" (default: the display
                            name, else SOURCE_DIR's folder name)
   --scramble               store the payload scrambled (see mkdat --help)
@@ -46,20 +59,28 @@ Options:
                            Setup.exe; the installer's window keeps its own icon
   --sign-pkcs12 FILE       sign Setup.exe (Authenticode, SHA-256) with the certificate and key
                            in this PKCS#12 file, using osslsigncode; the file is opened with
-                           the password before anything is built
+                           the password before anything is built, and a certificate that has
+                           expired or is not valid yet is refused then, with its dates. The
+                           signed Setup.exe is checked with osslsigncode verify (against the
+                           file's certificates and the system's authorities) before it
+                           replaces anything
   --sign-password-file F   the PKCS#12 password: the first line of file F; without it the
                            environment variable MAKE_DISTRIBUTION_SIGN_PASSWORD, else none
                            (a key exported with an empty password).
                            The password is never taken from the command line.
   --sign-timestamp URL     have the signature time-stamped by this RFC 3161 server, so that it
                            stays valid after the certificate expires (needs the network), e.g.
-                           http://timestamp.digicert.com or http://timestamp.sectigo.com
+                           http://timestamp.digicert.com or http://timestamp.sectigo.com;
+                           the server is asked for a time stamp before anything is built, and
+                           one that does not answer (within 30 s) or answers with no time
+                           stamp stops the run
   --json                   print what was made as JSON on stdout (the files with their sizes
                            and SHA-256, the name, the version, signed or not); the messages
                            stay on stderr
   --build-dir DIR          keep the build folders in DIR/dist-win32 and DIR/dist-native
                            (default: MAKE_DISTRIBUTION_BUILD_DIR, else the repository's build
-                           folder); a second run reuses them
+                           folder); a second run reuses them: with the same settings and
+                           sources nothing is configured or linked again
   --jobs N                 parallel build jobs (default: the number of processors)
   -h, --help               this text
 
@@ -82,16 +103,17 @@ repo=$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.." && pwd)
 . "$repo/tools/dist-build.sh"
 
 # --- the command line --------------------------------------------------------------------
-positional=() pack_args=() name="" dat_name="" version="1.0.0" company="" copyright="" icon=""
-sign_pkcs12="" sign_password_file="" sign_timestamp="" strict=0 json=0
+positional=() pack_args=() name="" dir_install="" dat_name="" version="" company="" copyright=""
+icon="" sign_pkcs12="" sign_password_file="" sign_timestamp="" strict=0 json=0
+given_name=0 given_dir_install=0 given_dat_name=0
 build_root=${MAKE_DISTRIBUTION_BUILD_DIR:-$repo/build} jobs=$(nproc)
 need_value() { [ "$2" -ge 2 ] || usage_error "$1 needs a value"; }
 while [ $# -gt 0 ]; do
   case $1 in
     -h | --help) help_text; exit 0 ;;
-    --name) need_value "$1" $#; name=$2; pack_args+=(--name "$2"); shift 2 ;;
-    --dir-install) need_value "$1" $#; pack_args+=(--dir-install "$2"); shift 2 ;;
-    --dat-name) need_value "$1" $#; dat_name=$2; shift 2 ;;
+    --name) need_value "$1" $#; name=$2; given_name=1; pack_args+=(--name "$2"); shift 2 ;;
+    --dir-install) need_value "$1" $#; dir_install=$2; given_dir_install=1; pack_args+=(--dir-install "$2"); shift 2 ;;
+    --dat-name) need_value "$1" $#; dat_name=$2; given_dat_name=1; shift 2 ;;
     --scramble | --follow-outside-links) pack_args+=("$1"); shift ;;
     --exclude) need_value "$1" $#; pack_args+=(--exclude "$2"); shift 2 ;;
     --strict) strict=1; pack_args+=(--strict); shift ;;
@@ -114,32 +136,49 @@ while [ $# -gt 0 ]; do
 done
 [ ${#positional[@]} -eq 2 ] || usage_error "SOURCE_DIR and OUT_DIR are needed, and nothing else"
 source_dir=${positional[0]} out_dir=${positional[1]}
-
-# A release tag's form, v2.1.0, is the version 2.1.0.
-[[ $version =~ ^[vV]?([0-9]+\.[0-9]+\.[0-9]+(\.[0-9]+)?)$ ]] ||
-  usage_error "--version $version: give X.Y.Z (numbers), e.g. 1.2.0 or v1.2.0"
-IFS=. read -ra version_parts <<<"${BASH_REMATCH[1]}"
-normal_parts=()
-for part in "${version_parts[@]}"; do
-  [ ${#part} -le 5 ] && [ $((10#$part)) -le 65535 ] ||
-    usage_error "--version $version: each part is at most 65535"
-  normal_parts+=($((10#$part)))
-done
-version=$(IFS=.; printf '%s' "${normal_parts[*]}")  # 01.2.3 is 1.2.3
+# The packer that decides the rest is built with it, so it is checked here.
 [[ $jobs =~ ^[1-9][0-9]*$ ]] || usage_error "--jobs $jobs: give a positive number"
 [ -n "$sign_pkcs12" ] || [ -z "$sign_password_file$sign_timestamp" ] ||
   usage_error "--sign-password-file and --sign-timestamp go with --sign-pkcs12"
-for text in "$name" "$company" "$copyright"; do
-  [[ $text != *[$'\r\n']* ]] || usage_error "a name, company or copyright cannot hold a line break"
-  printf '%s' "$text" | iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1 ||
-    usage_error "\"$text\" is not UTF-8 text"
-done
-[ -z "${SOURCE_DATE_EPOCH+set}" ] || [[ $SOURCE_DATE_EPOCH =~ ^[0-9]{1,11}$ ]] ||
-  usage_error "SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH: give seconds since 1970"
+
+# The command's own output streams, for the final report: a failure or an interruption may
+# come while a step's output goes to a log.
+exec 7>&1 8>&2
+# What a run makes before its distribution is complete, removed by finish unless it succeeds:
+# work, a folder of its own for logs and probes; staging, the new distribution; made_from, the
+# first folder on OUT_DIR's path that the run made.
+work="" staging="" made_from="" old="" reported=0 step="preparing"
+finish() {
+  local status=$? folder
+  exec 1>&7 2>&8
+  if [ $status -ne 0 ]; then
+    [ -z "$work" ] || show_log "$work/log"
+    [ -z "$staging" ] || rm -rf -- "$staging"
+    [ -z "$old" ] || rmdir -- "$old" 2>/dev/null || true
+    if [ -n "$made_from" ]; then
+      folder=$(dirname -- "$out_dir")
+      while rmdir -- "$folder" 2>/dev/null && [ "$folder" != "$made_from" ]; do
+        folder=$(dirname -- "$folder")
+      done
+    fi
+  fi
+  [ -z "$work" ] || rm -rf -- "$work"
+  [ $status -ne 0 ] && [ $reported = 0 ] || return 0
+  if [ $status -ge 128 ]; then
+    say "FAILED while $step: interrupted; $out_dir left as it was"
+  else
+    say "FAILED while $step: $out_dir left as it was"
+  fi
+}
+trap finish EXIT
+# An interruption ends the run through finish, with the child processes' own interruption.
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
 
 fail() {
   say "$*"
   say "FAILED: ${out_dir:-OUT_DIR} left as it was"
+  reported=1
   exit 1
 }
 # A finding that does not stop the run, or does with --strict.
@@ -149,6 +188,21 @@ warn() {
   fi
   say "warning: $*"
 }
+# show_log FILE [all]: a tool's messages (its last 40 lines, or all), naming the
+# distribution's folder where they name the staging folder.
+show_log() {
+  [ -s "$1" ] || return 0
+  local text
+  if [ "${2:-}" = all ]; then text=$(<"$1"); else text=$(tail -n 40 -- "$1"); fi
+  [ -z "$staging" ] || text=${text//"$staging"/"$out_dir"}
+  printf '%s\n' "$text" >&2
+}
+# run_logged COMMAND...: runs COMMAND with its output in the log, shown only when it fails.
+run_logged() {
+  "$@" >"$work/log" 2>&1
+  rm -f -- "$work/log"
+}
+work=$(mktemp -d "${TMPDIR:-/tmp}/make-distribution-XXXXXX")
 
 # --- what can be checked before anything is built ----------------------------------------
 [ -d "$source_dir" ] || fail "$source_dir is not a folder"
@@ -156,43 +210,28 @@ source_dir=$(cd "$source_dir" && pwd -P)
 
 # The tools of the build and of the checks, named by the package that brings each.
 need_tools=(cmake:cmake ninja:ninja-build i686-w64-mingw32-g++-posix:g++-mingw-w64-i686-posix
-            i686-w64-mingw32-windres:binutils-mingw-w64-i686 c++:g++ iconv:libc-bin
+            i686-w64-mingw32-windres:binutils-mingw-w64-i686 c++:g++
             flock:util-linux sha256sum:coreutils)
 [ -z "$sign_pkcs12" ] || need_tools+=(osslsigncode:osslsigncode openssl:openssl)
+[ -z "$sign_timestamp" ] || need_tools+=(python3:python3)
 for tool in "${need_tools[@]}"; do
   command -v "${tool%%:*}" >/dev/null ||
     fail "the build needs ${tool%%:*} (apt-get install ${tool#*:}, or scripts/setup-machine.sh)"
 done
 
-# check_icon FILE: says what makes FILE no icon file: a header (0, 1, count), and each image's
-# directory entry pointing at a PNG or a bitmap header inside the file.
-check_icon() {
-  local size count i entry length offset start
-  size=$(stat -c %s -- "$1")
-  [ "$size" -ge 22 ] || { echo "too short for an icon"; return; }
-  read -ra head < <(od -An -v -tu1 -N6 -- "$1")
-  [ "${head[0]} ${head[1]} ${head[2]} ${head[3]}" = "0 0 1 0" ] ||
-    { echo "no icon header (0, 1)"; return; }
-  count=$((head[4] + 256 * head[5]))
-  [ "$count" -ge 1 ] || { echo "holds no image"; return; }
-  for ((i = 0; i < count; i++)); do
-    read -ra entry < <(od -An -v -tu1 -j $((6 + 16 * i)) -N16 -- "$1")
-    [ ${#entry[@]} -eq 16 ] || { echo "its directory is cut short"; return; }
-    length=$((entry[8] + (entry[9] << 8) + (entry[10] << 16) + (entry[11] << 24)))
-    offset=$((entry[12] + (entry[13] << 8) + (entry[14] << 16) + (entry[15] << 24)))
-    [ "$length" -gt 0 ] && [ $((offset + length)) -le "$size" ] && [ "$offset" -ge $((6 + 16 * count)) ] ||
-      { echo "image $((i + 1)) lies outside the file"; return; }
-    start=$(od -An -v -tx1 -j "$offset" -N4 -- "$1" | tr -d ' \n')
-    [ "$start" = 89504e47 ] || [ "$start" = 28000000 ] ||
-      { echo "image $((i + 1)) is neither PNG nor a bitmap"; return; }
-  done
-}
-if [ -n "$icon" ]; then
-  [ -f "$icon" ] && [ -r "$icon" ] || fail "--icon $icon: no readable file"
-  why=$(check_icon "$icon")
-  [ -z "$why" ] || fail "--icon $icon: not an icon file (.ico): $why"
-  icon=$(cd "$(dirname -- "$icon")" && pwd -P)/$(basename -- "$icon")
-fi
+# OUT_DIR and the build folder as absolute paths, nothing made yet: a refused run leaves no
+# folder behind. OUT_DIR's staging folder sits beside it, on the same file system, so that
+# putting it in place is a rename.
+case $(basename -- "$out_dir") in
+  . | .. | /) fail "OUT_DIR $out_dir: name a folder of its own" ;;
+esac
+out_dir=$(realpath -m -- "$(dirname -- "$out_dir")")/$(basename -- "$out_dir")
+case $out_dir/ in
+  "$source_dir"/*) fail "OUT_DIR $out_dir lies inside SOURCE_DIR: the distribution would pack itself" ;;
+esac
+case $(realpath -m -- "$build_root")/ in
+  "$source_dir"/*) fail "the build folder $build_root lies inside SOURCE_DIR: it would be packed; give --build-dir DIR elsewhere" ;;
+esac
 
 # The signing key, opened with its password now rather than after the build. The password
 # reaches openssl and osslsigncode through a pipe, never through their arguments.
@@ -205,187 +244,150 @@ if [ -n "$sign_pkcs12" ]; then
   else
     password=${MAKE_DISTRIBUTION_SIGN_PASSWORD:-}
   fi
-  open_pkcs12() {  # open_pkcs12 [openssl options]: the certificate, or the failure, on stdout
-    openssl pkcs12 -in "$sign_pkcs12" -nokeys -clcerts -passin fd:3 "$@" 3< <(printf '%s\n' "$password") 2>&1
+  open_pkcs12() {  # open_pkcs12 [openssl options]: the certificates, or the failure, on stdout
+    openssl pkcs12 -in "$sign_pkcs12" -nokeys -passin fd:3 "$@" 3< <(printf '%s\n' "$password") 2>&1
   }
   # A file of older tools (RC2, 3DES) opens with OpenSSL 3's legacy provider; the failure
   # reported is that of the plain attempt, which does not depend on that provider.
-  if ! certificate=$(open_pkcs12) && ! certificate=$(open_pkcs12 -legacy) &&
-    ! certificate=$(open_pkcs12); then
-    case $certificate in
-      *"invalid password"* | *"mac verify"*)
-        fail "--sign-pkcs12 $sign_pkcs12: the password does not open it (give the right one in --sign-password-file or MAKE_DISTRIBUTION_SIGN_PASSWORD; none for a key without one)" ;;
-      *) fail "--sign-pkcs12 $sign_pkcs12: not a PKCS#12 file openssl can read" ;;
-    esac
+  legacy=()
+  if ! certificate=$(open_pkcs12 -clcerts); then
+    legacy=(-legacy)
+    if ! certificate=$(open_pkcs12 -clcerts -legacy) && ! certificate=$(open_pkcs12 -clcerts); then
+      case $certificate in
+        *"invalid password"* | *"mac verify"*)
+          fail "--sign-pkcs12 $sign_pkcs12: the password does not open it (give the right one in --sign-password-file or MAKE_DISTRIBUTION_SIGN_PASSWORD; none for a key without one)" ;;
+        *) fail "--sign-pkcs12 $sign_pkcs12: not a PKCS#12 file openssl can read" ;;
+      esac
+    fi
   fi
   [[ $certificate == *"BEGIN CERTIFICATE"* ]] || fail "--sign-pkcs12 $sign_pkcs12: holds no certificate"
-  certificate=$(printf '%s\n' "$certificate" | sed -n '/BEGIN CERTIFICATE/,/END CERTIFICATE/p')
-  purposes=$(printf '%s\n' "$certificate" | openssl x509 -noout -ext extendedKeyUsage 2>/dev/null || true)
-  [[ $purposes == *"Code Signing"* ]] ||
-    warn "--sign-pkcs12 $sign_pkcs12: the certificate has no code-signing purpose (extendedKeyUsage=codeSigning); Windows will not accept the signature"
-  printf '%s\n' "$certificate" | openssl x509 -noout -checkend 0 >/dev/null 2>&1 ||
-    warn "--sign-pkcs12 $sign_pkcs12: the certificate has expired"
+  # What the signature is checked against once made: the file's certificates (its own, and
+  # the chain it carries) and the system's authorities.
+  open_pkcs12 "${legacy[@]}" >"$work/trust.pem"
+  [ ! -r /etc/ssl/certs/ca-certificates.crt ] || cat /etc/ssl/certs/ca-certificates.crt >>"$work/trust.pem"
 fi
 
-# OUT_DIR as an absolute path whose parent exists; its staging folder sits beside it, on the
-# same file system, so that putting it in place is a rename.
-out_parent=$(dirname -- "$out_dir")
-mkdir -p -- "$out_parent" || fail "cannot make the folder $out_parent"
-out_dir=$(cd "$out_parent" && pwd -P)/$(basename -- "$out_dir")
-case $(basename -- "$out_dir") in
-  . | .. | /) fail "OUT_DIR $out_dir: name a folder of its own" ;;
-esac
-case $out_dir/ in
-  "$source_dir"/*) fail "OUT_DIR $out_dir lies inside SOURCE_DIR: the distribution would pack itself" ;;
-esac
-if [ -e "$out_dir" ] || [ -L "$out_dir" ]; then
-  [ -d "$out_dir" ] && [ ! -L "$out_dir" ] || fail "OUT_DIR $out_dir exists and is not a folder"
-  # The whole folder is replaced, so it may hold nothing but an earlier distribution.
-  while IFS= read -r -d '' entry; do
-    base=$(basename -- "$entry")
-    if [ ! -f "$entry" ] || [ -L "$entry" ] ||
-      { [ "$base" != Setup.exe ] && [ "$base" != SHA256SUMS ] && [[ $base != *.dat ]]; }; then
-      fail "OUT_DIR $out_dir holds $base, which is not part of a distribution (Setup.exe, *.dat, SHA256SUMS); give a new or empty folder"
-    fi
-  done < <(find "$out_dir" -mindepth 1 -maxdepth 1 -print0)
-fi
-
-# --- names -------------------------------------------------------------------------------
-# The display name as the installer will show it: --name, else the name line of the source's
-# options file (UTF-8 with or without a byte-order mark, which the packer drops, or code
-# page 1251 as the installer reads it).
-options_name() {
-  local file line
-  file=$(find "$source_dir" -mindepth 1 -maxdepth 1 -type f -iname options.setup.txt -print -quit)
-  [ -n "$file" ] || return 0
-  line=$(sed '1s/^\xEF\xBB\xBF//' -- "$file" | grep -a -i -m1 '^name=' | tr -d '\r' | cut -d= -f2-) ||
-    return 0
-  if printf '%s' "$line" | iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1; then
-    printf '%s' "$line"
-  else
-    printf '%s' "$line" | iconv -f CP1251 -t UTF-8 2>/dev/null || true
+# The time-stamp server, asked for a time stamp now rather than after the build: a query for
+# a digest of zeros, posted as RFC 3161 says, and its answer read by openssl.
+if [ -n "$sign_timestamp" ]; then
+  run_logged openssl ts -query -digest "$(printf '%064d' 0)" -sha256 -cert -out "$work/probe.tsq"
+  if ! why=$(python3 - "$sign_timestamp" "$work/probe.tsq" "$work/probe.tsr" 2>&1 <<'PY'
+import sys, urllib.error, urllib.request
+url, query, reply = sys.argv[1:]
+request = urllib.request.Request(url, data=open(query, "rb").read(),
+                                 headers={"Content-Type": "application/timestamp-query"})
+try:
+    with urllib.request.urlopen(request, timeout=30) as answer:
+        open(reply, "wb").write(answer.read())
+except urllib.error.HTTPError as e:
+    sys.exit(str(e))
+except Exception as e:
+    sys.exit(str(getattr(e, "reason", None) or e))
+PY
+  ); then
+    fail "--sign-timestamp $sign_timestamp: the time-stamp server does not answer ($why); try again later, give another server, or leave --sign-timestamp out to sign without a time stamp"
   fi
-}
-display_name=${name:-$(options_name)}
-
-# The archive's file name: the display name with the characters Windows names cannot hold
-# replaced.
-if [ -z "$dat_name" ]; then
-  dat_name=${display_name:-$(basename "$source_dir")}
+  openssl ts -reply -in "$work/probe.tsr" -text 2>/dev/null | grep -q '^Status: Granted' ||
+    fail "--sign-timestamp $sign_timestamp: the server's answer is no time stamp (is it an RFC 3161 time-stamp server?)"
 fi
-dat_name=$(printf '%s' "$dat_name" | tr '\\/:*?"<>|' '_________')
-[ -n "$dat_name" ] || fail "the archive's name is empty; give --dat-name"
-display_name=${display_name:-$dat_name}
 
-# --- the machine-readable summary ---------------------------------------------------------
-# json_text TEXT: TEXT as a JSON string.
-json_text() {
-  local text=$1 out="" c i
-  text=${text//\\/\\\\}
-  text=${text//\"/\\\"}
-  for ((i = 0; i < ${#text}; i++)); do
-    c=${text:i:1}
-    if [[ $c == [[:cntrl:]] ]]; then
-      out+=$(printf '\\u%04x' "'$c")
-    else
-      out+=$c
-    fi
-  done
-  printf '"%s"' "$out"
-}
-# json_file NAME: a file of the distribution, its size and its SHA-256 (of its own, apart from
-# any list of sums the distribution holds).
-json_file() {
-  local sum
-  sum=$(sha256sum -- "$out_dir/$1")
-  printf '{"name": %s, "size": %s, "sha256": "%s"}' "$(json_text "$1")" \
-    "$(stat -c %s -- "$out_dir/$1")" "${sum%% *}"
-}
-json_summary() {
-  printf '{\n  "distribution": %s,\n' "$(json_text "$out_dir")"
-  printf '  "name": %s,\n  "version": "%s",\n' "$(json_text "$display_name")" "$version"
-  printf '  "signed": %s,\n' "$([ -n "$sign_pkcs12" ] && echo true || echo false)"
-  printf '  "time_stamped": %s,\n' "$([ -n "$sign_timestamp" ] && echo true || echo false)"
-  printf '  "files": [\n    %s,\n    %s\n  ]\n}\n' "$(json_file Setup.exe)" "$(json_file "$dat_name.dat")"
-}
-
-# --- the build folders --------------------------------------------------------------------
+# --- the packer, which decides the rest before anything else is built ---------------------
 win32_build=$build_root/dist-win32
 native_build=$build_root/dist-native
 # One run at a time per build folder: another would reconfigure it under this one.
 dist_lock "$build_root" ||
   fail "the build folder $build_root cannot be made or written; give --build-dir DIR (or MAKE_DISTRIBUTION_BUILD_DIR) with a folder of your own"
-
-# --- staging and the final report --------------------------------------------------------
-staging=$(mktemp -d "$(dirname "$out_dir")/.$(basename "$out_dir").new-XXXXXX" 2>/dev/null) ||
-  fail "cannot make a folder beside $out_dir (is $(dirname "$out_dir") writable?)"
-log=$staging/.build.log
-step="preparing"
-# show_log FILE [all]: a tool's messages (its last 40 lines, or all), naming the
-# distribution's folder where they name the staging folder.
-show_log() {
-  [ -s "$1" ] || return 0
-  local text
-  if [ "${2:-}" = all ]; then text=$(<"$1"); else text=$(tail -n 40 -- "$1"); fi
-  printf '%s\n' "${text//"$staging"/"$out_dir"}" >&2
-}
-# The command's own output streams, for the final report: a failure or an interruption may
-# come while a step's output goes to the log.
-exec 7>&1 8>&2
-finish() {
-  local status=$?
-  exec 1>&7 2>&8
-  if [ $status -ne 0 ]; then
-    show_log "$log"
-    rm -rf -- "$staging"
-    [ -z "${old:-}" ] || rmdir -- "$old" 2>/dev/null || true
-    if [ $status -ge 128 ]; then
-      say "FAILED while $step: interrupted; $out_dir left as it was"
-    else
-      say "FAILED while $step: $out_dir left as it was"
-    fi
-  fi
-}
-trap finish EXIT
-# An interruption ends the run through finish, with the child processes' own interruption.
-trap 'exit 130' INT
-trap 'exit 143' TERM HUP
-
-# run_logged COMMAND...: runs COMMAND with its output in the log, shown only when it fails.
-run_logged() {
-  "$@" >"$log" 2>&1
-  rm -f -- "$log"
-}
-
-# The packer and the pack first: a refused name is reported before the Windows build.
 step="building mkdat ($native_build)"
 say "$step"
 run_logged dist_build_mkdat "$native_build" "$jobs"
 mkdat=$native_build/tools/mkdat/mkdat
+step="preparing"
+
+# decide KIND PREFIX ARGS...: mkdat release ARGS, its result in $decided. Its findings are
+# said as this command's own, each after PREFIX, and end the run: KIND usage as a command line
+# that cannot be understood, KIND fail as a failed check.
+decide() {
+  local kind=$1 prefix=$2 line
+  shift 2
+  decided=$("$mkdat" release "$@" 2>"$work/findings") && return 0
+  while IFS= read -r line; do say "$prefix${line#mkdat: }"; done <"$work/findings"
+  reported=1
+  if [ "$kind" = usage ]; then
+    say "see make-distribution.sh --help"
+    exit 2
+  fi
+  say "FAILED: $out_dir left as it was"
+  exit 1
+}
+settings=(--version "${version:-1.0.0}" --text "$name" --text "$company" --text "$copyright")
+[ -z "${SOURCE_DATE_EPOCH+set}" ] || settings+=(--source-date-epoch "$SOURCE_DATE_EPOCH")
+decide usage "" settings "${settings[@]}"
+version=$decided
+# OUT_DIR is replaced as a whole, so it may hold nothing but an earlier distribution.
+decide fail "" out-dir "$out_dir"
+if [ -n "$icon" ]; then
+  decide fail "" icon "$icon"
+  icon=$(cd "$(dirname -- "$icon")" && pwd -P)/$(basename -- "$icon")
+fi
+# The display name as the installer will show it, and the archive's file name.
+names=(names "$source_dir")
+[ $given_name = 0 ] || names+=(--name "$name")
+[ $given_dir_install = 0 ] || names+=(--dir-install "$dir_install")
+[ $given_dat_name = 0 ] || names+=(--dat-name "$dat_name")
+decide fail "" "${names[@]}"
+{ IFS= read -r display_name; IFS= read -r dat_name; } <<<"$decided"
+if [ -n "$sign_pkcs12" ]; then
+  description=$(printf '%s\n' "$certificate" | sed -n '/BEGIN CERTIFICATE/,/END CERTIFICATE/p' |
+    openssl x509 -noout -ext extendedKeyUsage -startdate -enddate -dateopt iso_8601 2>&1) || true
+  decide fail "--sign-pkcs12 $sign_pkcs12: " certificate "$description"
+  while IFS= read -r line; do
+    [ -z "$line" ] || warn "--sign-pkcs12 $sign_pkcs12: $line"
+  done <<<"$decided"
+fi
+
+# --- staging ------------------------------------------------------------------------------
+# Every check has passed: the folders are made now. The first one made on OUT_DIR's path goes
+# again should the run fail.
+folder=$(dirname -- "$out_dir")
+while [ ! -e "$folder" ]; do made_from=$folder; folder=$(dirname -- "$folder"); done
+mkdir -p -- "$(dirname -- "$out_dir")" || fail "cannot make the folder $(dirname -- "$out_dir")"
+staging=$(mktemp -d "$(dirname "$out_dir")/.$(basename "$out_dir").new-XXXXXX" 2>/dev/null) ||
+  fail "cannot make a folder beside $out_dir (is $(dirname "$out_dir") writable?)"
 
 step="packing $source_dir"
 # The packer's warnings now; its summary with the result, once the archive is where it names.
-pack_summary=$("$mkdat" pack "$source_dir" -o "$staging/$dat_name.dat" "${pack_args[@]}" 2>"$log")
-show_log "$log" all
-rm -f -- "$log"
+pack_summary=$("$mkdat" pack "$source_dir" -o "$staging/$dat_name.dat" "${pack_args[@]}" 2>"$work/log")
+show_log "$work/log" all
+rm -f -- "$work/log"
 pack_summary=${pack_summary//"$staging"/"$out_dir"}
 step="verifying $dat_name.dat"
 run_logged "$mkdat" verify "$staging/$dat_name.dat"
 
 # --- the pin: Setup.exe installs from this archive only, and only its very bytes ----------
 # Its file lies in the build folder, not in the distribution; its path is ASCII whatever the
-# archive's name, for the resource compiler.
+# archive's name, for the resource compiler. It is replaced only when it differs, so that an
+# unchanged product links nothing again.
 step="pinning $dat_name.dat"
 pin_file=$build_root/archive.pin
-run_logged "$mkdat" pin "$staging/$dat_name.dat" -o "$pin_file"
+run_logged "$mkdat" pin "$staging/$dat_name.dat" -o "$work/archive.pin"
+cmp -s -- "$work/archive.pin" "$pin_file" || cp -- "$work/archive.pin" "$pin_file"
 
 step="building Setup.exe ($win32_build)"
 say "$step"
-# Every setting is given on each run: the build folder's cache keeps the last run's.
-run_logged cmake -S "$repo" -B "$win32_build" --preset win32 -DBUILD_TESTING=OFF \
-  "-DSETUP_DISPLAY_NAME=$display_name" "-DSETUP_VERSION=$version" \
-  "-DSETUP_COMPANY=$company" "-DSETUP_COPYRIGHT=$copyright" "-DSETUP_ICON=$icon" \
-  "-DSETUP_PIN_FILE=$pin_file"
+# Every setting is given whenever one changed: the build folder's cache keeps the last run's.
+# With the same settings the folder is not configured again (the build itself configures
+# anew when a CMake file changed).
+configure=(-S "$repo" -B "$win32_build" --preset win32 -DBUILD_TESTING=OFF
+           "-DSETUP_DISPLAY_NAME=$display_name" "-DSETUP_VERSION=$version"
+           "-DSETUP_COMPANY=$company" "-DSETUP_COPYRIGHT=$copyright" "-DSETUP_ICON=$icon"
+           "-DSETUP_PIN_FILE=$pin_file")
+configured=$win32_build/.make-distribution-settings
+printf '%s\0' "${configure[@]}" >"$work/settings"
+if [ ! -f "$win32_build/build.ninja" ] || ! cmp -s -- "$work/settings" "$configured"; then
+  rm -f -- "$configured"
+  run_logged cmake "${configure[@]}"
+  cp -- "$work/settings" "$configured"
+fi
 run_logged cmake --build "$win32_build" --target Setup -j "$jobs"
 
 step="copying Setup.exe"
@@ -413,6 +415,11 @@ else
   fi
   unset password
   chmod --reference="$win32_build/Setup/Setup.exe" -- "$staging/Setup.exe"
+  # What is shipped is what Windows checks: the signature over the file as it stands, its
+  # certificate's chain (to the file's own certificates or the system's authorities) and
+  # the time stamp's.
+  step="verifying the signature of Setup.exe (osslsigncode verify)"
+  run_logged osslsigncode verify -in "$staging/Setup.exe" -CAfile "$work/trust.pem"
 fi
 [ -z "${SOURCE_DATE_EPOCH:-}" ] ||
   touch -d "@$SOURCE_DATE_EPOCH" -- "$staging/Setup.exe" "$staging/$dat_name.dat"
@@ -421,6 +428,15 @@ fi
 step="writing SHA256SUMS"
 (cd "$staging" && sha256sum -- Setup.exe "$dat_name.dat" >SHA256SUMS)
 [ -z "${SOURCE_DATE_EPOCH:-}" ] || touch -d "@$SOURCE_DATE_EPOCH" -- "$staging/SHA256SUMS"
+
+# The summary, made while the old distribution is still in place.
+signed="unsigned" summary=(summary "$staging" --as "$out_dir" --name "$display_name" --version "$version")
+[ -z "$sign_pkcs12" ] || { signed="signed"; summary+=(--signed); }
+[ -z "$sign_timestamp" ] || summary+=(--time-stamped)
+if [ $json = 1 ]; then
+  step="writing the summary"
+  decide fail "" "${summary[@]}"
+fi
 
 # Every step has succeeded: the old distribution goes, the new one takes its place.
 step="putting the distribution in place"
@@ -436,14 +452,13 @@ if [ -d "$out_dir" ]; then
 else
   mv -T -- "$staging" "$out_dir"
 fi
+staging="" made_from=""
 chmod "$(printf '%04o' $((0777 & ~0$(umask))))" -- "$out_dir"  # mktemp made it private
-trap - EXIT INT TERM HUP
+trap - INT TERM HUP
 
-signed="unsigned"
-[ -z "$sign_pkcs12" ] || signed="signed"
 if [ $json = 1 ]; then
   [ -z "$pack_summary" ] || printf '%s\n' "$pack_summary" >&2
-  json_summary
+  printf '%s\n' "$decided"
 else
   [ -z "$pack_summary" ] || printf '%s\n' "$pack_summary"
 fi

@@ -14,6 +14,7 @@
 #include "tools/mkdat/PayloadDigests.h"
 #include "tools/mkdat/Platform.h"
 #include "tools/mkdat/ProgressLine.h"
+#include "tools/mkdat/ReleaseCommand.h"
 #include "tools/mkdat/Verify.h"
 
 #ifndef MKDAT_VERSION
@@ -35,6 +36,7 @@ constexpr char kHelp[] = R"(Usage:
   mkdat extract ARCHIVE DIR
   mkdat verify ARCHIVE [--against DIR [--exclude PATTERN]...]
   mkdat pin ARCHIVE -o PIN_FILE
+  mkdat release ACTION ...   (make-distribution's checks: mkdat release --help)
   mkdat --help | --version
 
 pack      Packs every file under SOURCE_DIR into the data archive OUT.dat for Setup.exe.
@@ -307,6 +309,9 @@ int RunMkdat(const std::vector<std::string>& args, std::ostream& out, std::ostre
       out << "mkdat " << MKDAT_VERSION << "\n";
       return kSuccess;
     }
+    // Its values are the distributor's texts, which may be any word, "--help" too.
+    if (command == "release")
+      return RunRelease(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
     for (const std::string& arg : args) {
       if (arg == "--help" || arg == "-h") {
         out << kHelp;

@@ -28,22 +28,33 @@ printf 'ci pass phrase\n' >"$scratch/keys/codesign.pass"
 openssl x509 -in "$scratch/keys/codesign.pem" -noout -ext extendedKeyUsage 2>/dev/null |
   grep -q "Code Signing" || fail "the recipe's certificate has no code-signing purpose"
 
-# The job, with its settings and secrets; the build folders shared with the other tests.
-status=0
-(
-  cd "$REPO"
-  PRODUCT=$REPO/samples/product TAG=v3.4.5 SIGNING_CA=$scratch/keys/codesign.pem \
-    SIGNING_P12_BASE64=$(base64 -w0 "$scratch/keys/codesign.p12") SIGNING_PASSWORD='ci pass phrase' \
-    MAKE_DISTRIBUTION_BUILD_DIR=$DIST_BUILD TMPDIR=$scratch bash "$scratch/ci.sh"
-) >"$scratch/out" 2>"$scratch/err" || status=$?
-expect_status 0 "the README's CI example"
-grep -q "^Signature verification: ok" "$scratch/out" || fail "the signature was not verified"
-grep -q ": OK, .* against .*: 6 same, 0 different" "$scratch/out" ||
-  { fail "mkdat verify --against"; cat "$scratch/out" >&2; }
-python3 -c '
+# The job, with its settings and secrets, for a product with an options file and for one
+# without; the build folders shared with the other tests.
+mkdir -p "$scratch/bare"
+cp -r "$REPO/samples/product/." "$scratch/bare/"
+rm -f "$scratch/bare"/[oO]ptions.setup.txt
+while IFS='|' read -r product name; do
+  status=0
+  (
+    cd "$REPO"
+    PRODUCT=$product NAME=$name DIR_INSTALL='{pfile}{name}' TAG=v3.4.5 \
+      SIGNING_CA=$scratch/keys/codesign.pem \
+      SIGNING_P12_BASE64=$(base64 -w0 "$scratch/keys/codesign.p12") SIGNING_PASSWORD='ci pass phrase' \
+      MAKE_DISTRIBUTION_BUILD_DIR=$DIST_BUILD TMPDIR=$scratch bash "$scratch/ci.sh"
+  ) >"$scratch/out" 2>"$scratch/err" || status=$?
+  expect_status 0 "the README's CI example with $product"
+  grep -q "^Signature verification: ok" "$scratch/out" || fail "$product: the signature was not verified"
+  grep -q ": OK, .* against .*: 6 same, 0 different" "$scratch/out" ||
+    { fail "$product: mkdat verify --against"; cat "$scratch/out" >&2; }
+  python3 -c '
 import json, sys
 text = open(sys.argv[1], encoding="utf-8").read()
 summary = json.loads(text[text.index("{\n"):])
 assert summary["version"] == "3.4.5" and summary["signed"] is True, summary
-' "$scratch/out" || fail "the JSON summary"
+assert summary["name"] == sys.argv[2], summary
+' "$scratch/out" "$name" || fail "$product: the JSON summary"
+done <<CASES
+$REPO/samples/product|Демо-программа CI
+$scratch/bare|Без файла настроек
+CASES
 finish
