@@ -210,6 +210,8 @@ struct Region {
   std::string said;  // the line that names the region
 };
 
+void PrintTo(const Region& r, std::ostream* os) { *os << r.label; }
+
 class VerifySetupRegion : public VerifySetup, public ::testing::WithParamInterface<Region> {};
 
 TEST_P(VerifySetupRegion, NamesTheRegionThatDiffers) {
