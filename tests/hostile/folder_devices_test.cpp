@@ -30,8 +30,7 @@ TEST_P(FolderDeviceTest, WarnsAndMakesNothing) {
   const DeviceFolder& c = GetParam();
   const std::string below = std::string("target\\") + c.below;
   WriteArchive(dat::BuildArchive(
-      {{"options.setup.txt", OptionsText("Dev", c.fromOptions ? "{cur}" + below : "{cur}x"),
-        false},
+      {{"options.setup.txt", OptionsText("Dev", c.fromOptions ? "{cur}" + below : "{cur}x"), false},
        {"a.txt", "a", false}}));
   auto run = StartAndPrepare(c.fromOptions ? "" : box_.Path(below));
   ASSERT_TRUE(run);

@@ -198,11 +198,11 @@ TEST_P(DiskFullTest, StopsWithStreamWriteErrorAndLeavesThePartialFile) {
 
 // The 2 MiB disk holds the options, first.txt and the big entry's first piece, not its second
 // and last one (1 MiB less a page, plus a few bytes).
-INSTANTIATE_TEST_SUITE_P(
-    Faults, DiskFullTest,
-    ::testing::Values(FullDisk{"InTheFirstPiece", 1, 2 * kMiB, 0},
-                      FullDisk{"InTheLastPiece", 2, 2 * kMiB - 4096 + 100, kMiB}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Faults, DiskFullTest,
+                         ::testing::Values(FullDisk{"InTheFirstPiece", 1, 2 * kMiB, 0},
+                                           FullDisk{"InTheLastPiece", 2, 2 * kMiB - 4096 + 100,
+                                                    kMiB}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // ---------------------------------------------------------------------------------------------
 // The archive changes after start-up, before Install is clicked.

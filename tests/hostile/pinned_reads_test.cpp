@@ -115,10 +115,9 @@ class UndeletableFileTest : public PinnedReadsTest {
                     " for t, p in entries)\n"
                     "os.setxattr(sys.argv[1], 'system.posix_acl_default', acl)\n"
                     "open(sys.argv[2], 'w').close()\n");
-    return !host_.empty() &&
-           RunHostCommand("/usr/bin/python3 " + HostPath(script) + " " + host_ + " " +
-                              HostPath(marker),
-                          [&] { return e2e::FileExists(marker); });
+    return !host_.empty() && RunHostCommand("/usr/bin/python3 " + HostPath(script) + " " + host_ +
+                                                " " + HostPath(marker),
+                                            [&] { return e2e::FileExists(marker); });
   }
   std::string host_;
 };

@@ -206,8 +206,7 @@ TEST(Cli, VerifyCapsItsFindingsAndEndsWithASummary) {
   // The last of them the warning that the archive has no digest table.
   EXPECT_EQ(lines[20], "mkdat: " + archive + ": ... and 11 more (10 errors, 1 warning)");
   EXPECT_EQ(lines[21], "mkdat: " + archive + ": broken, 31 entries, " +
-                           std::to_string(fs::file_size(archive)) +
-                           " bytes, 30 errors, 1 warning");
+                           std::to_string(fs::file_size(archive)) + " bytes, 30 errors, 1 warning");
 }
 
 class VerifyAgainst : public ::testing::Test {

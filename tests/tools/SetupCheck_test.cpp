@@ -52,18 +52,18 @@ constexpr uint32_t kRsrcRva = 0x1000;
 std::string MinimalPe(const std::string& data, const std::string& name = "PIN",
                       uint16_t type = 10) {
   std::string rsrc;
-  Put(rsrc, 14, Le16(1));                                     // root: one id entry
-  Put(rsrc, 16, Le32(type) + Le32(0x80000000u | 24));         // -> type directory
-  Put(rsrc, 24 + 12, Le16(1));                                // one named entry
+  Put(rsrc, 14, Le16(1));                                          // root: one id entry
+  Put(rsrc, 16, Le32(type) + Le32(0x80000000u | 24));              // -> type directory
+  Put(rsrc, 24 + 12, Le16(1));                                     // one named entry
   Put(rsrc, 40, Le32(0x80000000u | 88) + Le32(0x80000000u | 48));  // name at 88 -> 48
-  Put(rsrc, 48 + 14, Le16(1));                                // one language
-  Put(rsrc, 64, Le32(0) + Le32(72));                          // -> data entry at 72
+  Put(rsrc, 48 + 14, Le16(1));                                     // one language
+  Put(rsrc, 64, Le32(0) + Le32(72));                               // -> data entry at 72
   std::string utf16 = Le16(static_cast<uint32_t>(name.size()));
   for (char c : name) utf16 += Le16(static_cast<uint8_t>(c));
   Put(rsrc, 88, utf16);
   const size_t dataAt = (88 + utf16.size() + 3) & ~size_t{3};
-  Put(rsrc, 72, Le32(kRsrcRva + static_cast<uint32_t>(dataAt)) +
-                    Le32(static_cast<uint32_t>(data.size())));
+  Put(rsrc, 72,
+      Le32(kRsrcRva + static_cast<uint32_t>(dataAt)) + Le32(static_cast<uint32_t>(data.size())));
   Put(rsrc, dataAt, data);
   rsrc.resize((rsrc.size() + 0x1FF) & ~size_t{0x1FF}, '\0');
 
@@ -77,8 +77,9 @@ std::string MinimalPe(const std::string& data, const std::string& name = "PIN",
   Put(image, kOptionalAt + 92, Le32(16));
   Put(image, kOptionalAt + 96 + 2 * 8, Le32(kRsrcRva) + Le32(static_cast<uint32_t>(rsrc.size())));
   Put(image, kSectionAt, std::string(".rsrc\0\0\0", 8));
-  Put(image, kSectionAt + 8, Le32(static_cast<uint32_t>(rsrc.size())) + Le32(kRsrcRva) +
-                                 Le32(static_cast<uint32_t>(rsrc.size())) + Le32(kRsrcAt));
+  Put(image, kSectionAt + 8,
+      Le32(static_cast<uint32_t>(rsrc.size())) + Le32(kRsrcRva) +
+          Le32(static_cast<uint32_t>(rsrc.size())) + Le32(kRsrcAt));
   Put(image, kRsrcAt, rsrc);
   return image;
 }
@@ -174,16 +175,15 @@ class VerifySetup : public ::testing::Test {
     tableAt = dat::LoadU32(header + 3);
     dirAt = dat::DirectoryStart(dat::StoredDirOffset(header));
     // The pin's digest: header, directory, table, hashed by b3sum.
-    t.Write("pinned", bytes.substr(0, 15) + bytes.substr(dirAt) +
-                          bytes.substr(tableAt, dirAt - tableAt));
+    t.Write("pinned",
+            bytes.substr(0, 15) + bytes.substr(dirAt) + bytes.substr(tableAt, dirAt - tableAt));
     pin = B3sum(t.Path("pinned")) + "\ngame.dat";
     t.Write("Setup.exe", MinimalPe(pin));
   }
   // The stored offset of the entry named name, found through its record.
   size_t EntryOffset(const std::string& name) const {
     const size_t record = bytes.rfind(name + "");
-    return dat::LoadU32(reinterpret_cast<const uint8_t*>(bytes.data()) + record + name.size() +
-                        4);
+    return dat::LoadU32(reinterpret_cast<const uint8_t*>(bytes.data()) + record + name.size() + 4);
   }
   Outcome Verify(const std::string& path) {
     return Mkdat({"verify", path, "--setup", t.Path("Setup.exe")});
@@ -293,8 +293,7 @@ TEST_F(VerifySetup, PlainVerifyBlamesTheTableOrItsOffset) {
 TEST(VerifyTable, APackedArchiveWithoutATableIsWarnedAbout) {
   TempTree t;
   const std::string records = dat::EncodeRecord("options.setup.txt", 7, 15, 0);
-  const std::string archive =
-      t.Write("old.dat", dat::EncodeHeader(22) + "name=Ol" + records);
+  const std::string archive = t.Write("old.dat", dat::EncodeHeader(22) + "name=Ol" + records);
   const Outcome o = Mkdat({"verify", archive});
   EXPECT_EQ(o.code, 0) << o.err;
   EXPECT_NE(o.err.find("warning: byte 3: the archive has no digest table"), std::string::npos)
@@ -308,9 +307,9 @@ TEST(VerifyTable, ATableTheFileCannotHoldIsRefusedUnread) {
   const int64_t data = int64_t{1} << 20;
   std::string records = dat::EncodeRecord("options.setup.txt", data, 15, 0);
   for (int i = 1; i < 5000; ++i) records += dat::EncodeRecord("f" + std::to_string(i), data, 15, 0);
-  const std::string archive = t.Write(
-      "huge.dat", dat::EncodeHeader(15 + data, 15) + std::string(static_cast<size_t>(data), 'x') +
-                      records);
+  const std::string archive =
+      t.Write("huge.dat", dat::EncodeHeader(15 + data, 15) +
+                              std::string(static_cast<size_t>(data), 'x') + records);
   const Outcome o = Mkdat({"verify", archive});
   EXPECT_EQ(o.code, 1);
   EXPECT_NE(o.err.find("error: byte 3: the directory's entries need a digest table of 1280004 "

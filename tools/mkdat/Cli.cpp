@@ -265,8 +265,7 @@ int Pin(Arguments& a, std::ostream& out, std::ostream& err) {
   if (!archive || !output) throw UsageError{"pin needs ARCHIVE and -o PIN_FILE"};
   // Pinned only when sound: the pin must fix an archive the installer reads as packed.
   std::ostringstream quiet;
-  if (RunVerify(VerifyRequest{*archive, std::nullopt, std::nullopt, {}}, quiet, err) !=
-      kSuccess) {
+  if (RunVerify(VerifyRequest{*archive, std::nullopt, std::nullopt, {}}, quiet, err) != kSuccess) {
     err << "mkdat: " << EscapeControls(*archive) << ": not pinned: the archive is broken\n";
     return kFailure;
   }

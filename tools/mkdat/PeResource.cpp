@@ -26,16 +26,14 @@ class Bytes {
 
   void Need(uint64_t at, uint64_t count, uint64_t limit, const char* what) const {
     if (limit > image_.size()) limit = image_.size();
-    if (at > limit || count > limit - at) throw Malformed{std::string(what) + " lies outside the " +
-                                                          (limit == image_.size() ? "file"
-                                                                                  : "resources")};
+    if (at > limit || count > limit - at)
+      throw Malformed{std::string(what) + " lies outside the " +
+                      (limit == image_.size() ? "file" : "resources")};
   }
   void Need(uint64_t at, uint64_t count, const char* what) const {
     Need(at, count, image_.size(), what);
   }
-  uint16_t U16(uint64_t at) const {
-    return static_cast<uint16_t>(Byte(at) | Byte(at + 1) << 8);
-  }
+  uint16_t U16(uint64_t at) const { return static_cast<uint16_t>(Byte(at) | Byte(at + 1) << 8); }
   uint32_t U32(uint64_t at) const {
     return static_cast<uint32_t>(U16(at)) | static_cast<uint32_t>(U16(at + 2)) << 16;
   }
@@ -64,7 +62,8 @@ class Reader {
     if (bytes_.U16(0) != 0x5A4D) throw Malformed{"no MZ header: not a Windows program file"};
     const uint64_t pe = bytes_.U32(0x3C);
     bytes_.Need(pe, 24, "the PE header");
-    if (bytes_.U32(pe) != 0x00004550) throw Malformed{"no PE signature: not a Windows program file"};
+    if (bytes_.U32(pe) != 0x00004550)
+      throw Malformed{"no PE signature: not a Windows program file"};
     const uint64_t coff = pe + 4;
     const uint64_t sections = bytes_.U16(coff + 2);
     const uint64_t optional = coff + 20;
@@ -168,9 +167,8 @@ PeResource ReadPeResource(const std::string& image, uint16_t type, const std::st
     const auto byType =
         reader.Find(0, true, [type](uint32_t field) { return field == uint32_t{type}; });
     if (!byType) return result;
-    const auto byName = reader.Find(*byType, true, [&](uint32_t field) {
-      return reader.NameIs(field, name);
-    });
+    const auto byName =
+        reader.Find(*byType, true, [&](uint32_t field) { return reader.NameIs(field, name); });
     if (!byName) return result;
     const auto byLanguage = reader.Find(*byName, false, [](uint32_t) { return true; });
     if (!byLanguage) return result;

@@ -33,8 +33,8 @@ class SetupChecker {
     if (!NativeToAnsi(FileNameOf(archive), name) ||
         rtl::AnsiLowerCase(name) != rtl::AnsiLowerCase(pin->fileName))
       Add(-1, -1,
-          "the file name differs from the pin: " + setup_ + " opens \"" +
-              Printable(pin->fileName) + "\" beside it, not this file");
+          "the file name differs from the pin: " + setup_ + " opens \"" + Printable(pin->fileName) +
+              "\" beside it, not this file");
     CheckBytes(pin->digest);
     return findings_;
   }
@@ -71,12 +71,11 @@ class SetupChecker {
   // (which the pin fixes when it holds).
   void CheckBytes(const dat::TDigest& pinned) {
     if (!report_.directoryRead) {
-      const bool header = std::any_of(report_.findings.begin(), report_.findings.end(),
-                                      [](const Finding& f) {
-                                        return f.severity == Severity::Error &&
-                                               f.entryIndex < 0 && f.byteOffset >= 0 &&
-                                               f.byteOffset < dat::kHeaderSize;
-                                      });
+      const bool header =
+          std::any_of(report_.findings.begin(), report_.findings.end(), [](const Finding& f) {
+            return f.severity == Severity::Error && f.entryIndex < 0 && f.byteOffset >= 0 &&
+                   f.byteOffset < dat::kHeaderSize;
+          });
       Add(-1, -1,
           std::string(header ? "the header" : "the directory") +
               " differs from the pin: the archive cannot be read as pinned (see above)");
@@ -101,9 +100,9 @@ class SetupChecker {
       for (int index : table_.differing) {
         const ArchiveEntry& e = report_.entries[static_cast<size_t>(index)];
         Add(e.index, e.recordOffset,
-            e.name == kOptionsName ? "the options (" + std::string(kOptionsName) +
-                                         ") differ from the pin"
-                                   : "the entry \"" + Printable(e.name) + "\" differs from the pin");
+            e.name == kOptionsName
+                ? "the options (" + std::string(kOptionsName) + ") differ from the pin"
+                : "the entry \"" + Printable(e.name) + "\" differs from the pin");
       }
       return;
     }
@@ -127,10 +126,11 @@ class SetupChecker {
         entries += (entries.empty() ? "" : ", ") + std::string("\"") +
                    Printable(report_.entries[static_cast<size_t>(index)].name) + "\"";
       Add(-1, -1,
-          "the digest table differs from the pin" +
-              (entries.empty() ? std::string(" (its magic)")
-                               : " (the digests of " + entries + "; the entries' bytes are the "
-                                                                 "pinned ones)"));
+          "the digest table differs from the pin" + (entries.empty()
+                                                         ? std::string(" (its magic)")
+                                                         : " (the digests of " + entries +
+                                                               "; the entries' bytes are the "
+                                                               "pinned ones)"));
       return;
     }
     if (table_.fault == TableFault::Magic) {

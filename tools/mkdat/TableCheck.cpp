@@ -43,7 +43,8 @@ class Checker {
       blocks += dat::DigestBlocks(std::max<int64_t>(e.size, 0));
     }
     blocks_ = blocks;
-    const int64_t need = dat::kDigestTableHeadSize + blocks * static_cast<int64_t>(dat::kDigestSize);
+    const int64_t need =
+        dat::kDigestTableHeadSize + blocks * static_cast<int64_t>(dat::kDigestSize);
     // Refused before anything is read or allocated for it: the table lies in the data area.
     if (need > dirStart_ - dat::kHeaderSize) {
       check_.fault = TableFault::TooLarge;
@@ -65,8 +66,8 @@ class Checker {
         check_.fault = TableFault::Size;
         Add(Severity::Error, -1, offset,
             "the digest table here has room for " + std::to_string(dirStart_ - offset) +
-                " bytes up to the directory; the directory's entries need " +
-                std::to_string(need) + " (" + std::to_string(blocks) + " block digests)");
+                " bytes up to the directory; the directory's entries need " + std::to_string(need) +
+                " (" + std::to_string(blocks) + " block digests)");
       } else {
         check_.fault = TableFault::Offset;
         Add(Severity::Error, -1, kTableOffsetAt,
