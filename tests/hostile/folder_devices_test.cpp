@@ -9,6 +9,7 @@
 #include "archive/writer/DatWriter.h"
 #include "tests/harness/uidriver/Actions.h"
 #include "tests/harness/uidriver/WindowQuery.h"
+#include "tests/hostile/HostSide.h"
 #include "tests/hostile/HostileTest.h"
 
 namespace hostile {
@@ -24,7 +25,16 @@ struct DeviceFolder {
 
 void PrintTo(const DeviceFolder& c, std::ostream* os) { *os << c.label; }
 
-class FolderDeviceTest : public HostileTest, public ::testing::WithParamInterface<DeviceFolder> {};
+class FolderDeviceTest : public HostileTest, public ::testing::WithParamInterface<DeviceFolder> {
+ protected:
+  // Should a run make the folders after all, they are removed on the host: the system's calls
+  // take a part such as "con" for the device and cannot remove it.
+  ~FolderDeviceTest() override {
+    const std::string host = HostPath(InstallFolder());
+    if (e2e::FolderExists(InstallFolder()) && !host.empty())
+      RunHostCommand("/bin/rm -rf " + host, [this] { return !e2e::FolderExists(InstallFolder()); });
+  }
+};
 
 TEST_P(FolderDeviceTest, WarnsAndMakesNothing) {
   const DeviceFolder& c = GetParam();
