@@ -76,6 +76,12 @@ void CopyEntryInto(rtl::TStream& file, int index, MessagePump& pump) {
 }  // namespace
 
 void TfrmMain::butInstallClick(forms::TObject*) {
+  // A part that names a device (CON, aux.txt, ...) is never a folder, as in an entry's name:
+  // refused before anything of the path is made.
+  if (uUtils::NamesDevice(edDir.Text())) {
+    forms::ShowWarning(kCannotCreateFolder);
+    return;
+  }
   // Held from here to the end of the run; made here when missing.
   InstallFolder folder(edDir.Text());
   if (!folder.OpenOrMake()) {
@@ -121,8 +127,11 @@ void TfrmMain::Install(const std::string& dataFile, InstallFolder& folder) {
           } catch (const dat::EPayloadMismatch&) {
             // Its bytes are not the distribution's: nothing of it stays installed. Removed
             // through its own handle (gone once the stream is closed), so that no file of that
-            // name is touched but the one this run made.
-            file->Discard();
+            // name is touched but the one this run made. When the system refuses, the message
+            // names the file that stays instead.
+            if (!file->Discard())
+              throw rtl::Exception(rtl::FormatText(kPinnedEntryChanged, entry.Name) + ". " +
+                                   rtl::FormatText(kPinnedEntryStays, file->FileName()));
             throw;
           }
         }

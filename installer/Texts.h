@@ -30,6 +30,10 @@ RTL_CP1251_TEXT(kBrowseTitle, "Выберите каталог");
 RTL_CP1251_TEXT(kPinnedDataMissing, "Не обнаружен файл с данными %s");
 RTL_CP1251_TEXT(kPinnedDataChanged, "Файл с данными %s повреждён или подменён");
 RTL_CP1251_TEXT(kPinnedEntryChanged, "Файл %s в архиве повреждён или подменён");
+// After kPinnedEntryChanged when the file written from that entry could not be removed: its
+// full path in place of %s.
+RTL_CP1251_TEXT(kPinnedEntryStays,
+                "Не удалось удалить файл %s, он остался на диске неполным: удалите его");
 
 // The options resource and its keys.
 inline constexpr const char kOptionsResource[] = "options.setup.txt";

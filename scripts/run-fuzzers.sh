@@ -14,7 +14,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/dat-fuzz-run.XXXXXX")
 status=0
 
-targets=(fuzz_reader fuzz_resources fuzz_mkdat_inspect fuzz_folder_macros)
+targets=(fuzz_reader fuzz_resources fuzz_mkdat_inspect fuzz_folder_macros fuzz_pe_resource)
 # The targets run side by side, each for its own bounded time, so the whole takes one target's.
 fuzz_one() {
   local target=$1 binary="$build/tests/fuzz/$1" corpus="$work/$1/corpus"

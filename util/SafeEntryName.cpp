@@ -76,6 +76,16 @@ EntryNameCheck CheckEntryName(const std::string& name) {
   return CheckPart(part);
 }
 
+bool NamesDevice(const std::string& path) {
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && !IsSeparator(path[i])) continue;
+    if (!ReservedDeviceName(path.substr(start, i - start)).empty()) return true;
+    start = i + 1;
+  }
+  return false;
+}
+
 bool IsSafeEntryName(const std::string& name) {
   return CheckEntryName(name).fault == EntryNameFault::None;
 }

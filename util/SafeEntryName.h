@@ -22,6 +22,11 @@ namespace uUtils {
 // Length is not limited here: the file system refuses what it cannot hold.
 bool IsSafeEntryName(const std::string& name);
 
+// True when a part of path between backslashes or slashes is a reserved device name by the
+// rule above (CON, aux.txt, "lpt1 ", ...). For a folder the user gives, whose other parts
+// (a drive, "..", a trailing space) are the system's to resolve.
+bool NamesDevice(const std::string& path);
+
 // Which of the rules above a name breaks, for tools that explain a refusal.
 enum class EntryNameFault {
   None,

@@ -133,6 +133,8 @@ bool OpenArchive(const std::string& path) {
 
 void RequirePayloadDigest(const TDigest& digest) { gPinDigest = digest; }
 
+bool PayloadDigestRequired() { return gPinDigest.has_value(); }
+
 void CloseArchive() {
   gDigests.reset();
   DatPack.Entries.reset();

@@ -52,6 +52,8 @@ bool OpenArchive(const std::string& path);
 // throws dat::EPayloadMismatch (PayloadMismatch.h), from OpenArchive in place of its
 // initialisation error.
 void RequirePayloadDigest(const TDigest& digest);
+// True once RequirePayloadDigest was called: what is read comes from the pinned archive only.
+bool PayloadDigestRequired();
 // Releases the open archive; the next OpenArchive reads its file anew.
 void CloseArchive();
 // Index of the entry whose name equals the lower-cased name byte for byte, the later one of

@@ -1,4 +1,5 @@
-// Named resources: an entry of the open archive, or failing that a file on disk beside it.
+// Named resources: an entry of the open archive, or failing that a file on disk beside it
+// (never under a pin).
 #include "archive/reader/Resources.h"
 
 #include "archive/reader/ArchiveTexts.h"
@@ -27,7 +28,9 @@ void LoadNamed(rtl::TMemoryStream& dest, const std::string& name) {
     ExtractEntry(dest, index);
     return;
   }
-  if (rtl::FileExists(diskPath)) {
+  // A pinned archive's resources are its own or none: a file beside it is not what the
+  // distributor signed, so it is never read in the entry's place.
+  if (!PayloadDigestRequired() && rtl::FileExists(diskPath)) {
     // No sharing: a file another program holds open fails with "Cannot open file <path>".
     rtl::TFileStream file(diskPath, rtl::FileMode::OpenRead, rtl::ShareMode::Exclusive);
     dest.LoadFromStream(file);

@@ -1,5 +1,7 @@
 // Named resources: a file asked for by a relative name, taken from the open archive when it
-// holds an entry of that name, otherwise from the disk relative to DatPack.BaseDir.
+// holds an entry of that name, otherwise from the disk relative to DatPack.BaseDir. Once the
+// reader requires a pin (RequirePayloadDigest), only from the archive: a resource it lacks is
+// one that is not found.
 #pragma once
 
 #include <memory>

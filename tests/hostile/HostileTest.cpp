@@ -40,6 +40,16 @@ std::vector<LONG> ZeroThenOneToCountThenZero(LONG count) {
   return positions;
 }
 
+void AddPinResource(const std::string& setup, const std::string& pin) {
+  HANDLE update = BeginUpdateResourceA(setup.c_str(), FALSE);
+  EXPECT_NE(update, nullptr) << "cannot add the pin to " << setup;
+  if (update == nullptr) return;
+  EXPECT_TRUE(UpdateResourceA(update, MAKEINTRESOURCEA(10), "PIN",
+                              MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
+                              const_cast<char*>(pin.data()), static_cast<DWORD>(pin.size())));
+  EXPECT_TRUE(EndUpdateResourceA(update, FALSE));
+}
+
 HostileTest::HostileTest() : box_(CurrentTestName()) {}
 
 void HostileTest::WriteArchive(const std::string& bytes) const {
@@ -50,16 +60,7 @@ void HostileTest::SnapshotBefore() { before_ = TakeSnapshot(kWatched); }
 
 Process HostileTest::StartSetup() {
   const std::string setup = box_.AddSetup();
-  if (pin_) {
-    HANDLE update = BeginUpdateResourceA(setup.c_str(), FALSE);
-    EXPECT_NE(update, nullptr) << "cannot add the pin to " << setup;
-    if (update != nullptr) {
-      EXPECT_TRUE(UpdateResourceA(update, MAKEINTRESOURCEA(10), "PIN",
-                                  MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), pin_->data(),
-                                  static_cast<DWORD>(pin_->size())));
-      EXPECT_TRUE(EndUpdateResourceA(update, FALSE));
-    }
-  }
+  if (pin_) AddPinResource(setup, *pin_);
   SnapshotBefore();
   return Process::Launch(setup);
 }

@@ -76,6 +76,9 @@ class HostileTest : public ::testing::Test {
 };
 
 std::string OptionsText(const std::string& name, const std::string& dirInstall);
+// Adds pin to the program file setup as its resource "PIN" (RCDATA), with the system's own
+// resource writer: what a distribution's build gives its Setup.exe.
+void AddPinResource(const std::string& setup, const std::string& pin);
 // The name of the running test, usable as a folder name.
 std::string CurrentTestName();
 std::vector<LONG> ZeroThenOneToCountThenZero(LONG count);

@@ -126,9 +126,21 @@ INSTANTIATE_TEST_SUITE_P(Faults, BlockedTargetTest,
                          [](const auto& info) { return std::string(info.param.label); });
 
 // ---------------------------------------------------------------------------------------------
-// A full disk: a 1 MiB tmpfs mounted on the host below the sandbox.
+// A full disk: a tmpfs of 1 or 2 MiB mounted on the host below the sandbox. A copy piece is
+// 1 MiB, so the 1 MiB disk fills in the big entry's first piece, the 2 MiB one in its last.
 
-class DiskFullTest : public HostileTest {
+constexpr int64_t kMiB = 1024 * 1024;
+
+struct FullDisk {
+  const char* label;
+  int64_t diskMiB;
+  int64_t bigSize;
+  int64_t keptAtLeast;  // of the big entry, what was written before the piece that failed
+};
+
+void PrintTo(const FullDisk& c, std::ostream* os) { *os << c.label; }
+
+class DiskFullTest : public HostileTest, public ::testing::WithParamInterface<FullDisk> {
  protected:
   // Detached at once (lazily): Wine's server may still hold a descriptor below the mount point
   // for a moment after the installer ended, and a busy mount left behind would break the next
@@ -140,13 +152,15 @@ class DiskFullTest : public HostileTest {
   bool IsSmallDisk() const {
     ULARGE_INTEGER total{};
     return GetDiskFreeSpaceExA((mountPoint_ + "\\").c_str(), nullptr, &total, nullptr) &&
-           total.QuadPart <= 1024 * 1024;
+           total.QuadPart <= static_cast<ULONGLONG>(GetParam().diskMiB * kMiB);
   }
   bool MountSmallDisk() {
     if (!CreateDirectoryA(mountPoint_.c_str(), nullptr)) return false;
     const std::string host = HostPath(mountPoint_);
-    mounted_ = !host.empty() && RunHostCommand("/bin/mount -t tmpfs -o size=1m tmpfs " + host,
-                                               [this] { return IsSmallDisk(); });
+    mounted_ = !host.empty() &&
+               RunHostCommand("/bin/mount -t tmpfs -o size=" + std::to_string(GetParam().diskMiB) +
+                                  "m tmpfs " + host,
+                              [this] { return IsSmallDisk(); });
     return mounted_;
   }
 
@@ -154,9 +168,9 @@ class DiskFullTest : public HostileTest {
   bool mounted_ = false;
 };
 
-TEST_F(DiskFullTest, StopsWithStreamWriteErrorAndLeavesThePartialFile) {
+TEST_P(DiskFullTest, StopsWithStreamWriteErrorAndLeavesThePartialFile) {
   if (!MountSmallDisk()) GTEST_SKIP() << "mounting a tmpfs is not permitted here (needs root)";
-  const std::string big = Payload(2 * 1024 * 1024);
+  const std::string big = Payload(static_cast<size_t>(GetParam().bigSize));
   WriteArchive(
       dat::BuildArchive({{"options.setup.txt", OptionsText("Full", "{cur}small\\target"), false},
                          {"first.txt", "first", false},
@@ -175,11 +189,20 @@ TEST_F(DiskFullTest, StopsWithStreamWriteErrorAndLeavesThePartialFile) {
   const auto partial = e2e::ReadBytes(root + "big.bin");
   ASSERT_TRUE(partial);
   EXPECT_GT(partial->size(), 0u);
+  EXPECT_GE(static_cast<int64_t>(partial->size()), GetParam().keptAtLeast);
   EXPECT_LT(partial->size(), big.size());
   EXPECT_EQ(*partial, big.substr(0, partial->size()));
   EXPECT_FALSE(e2e::FileExists(root + "after.txt"));
   ExpectNothingChangedOutside({root});
 }
+
+// The 2 MiB disk holds the options, first.txt and the big entry's first piece, not its second
+// and last one (1 MiB less a page, plus a few bytes).
+INSTANTIATE_TEST_SUITE_P(Faults, DiskFullTest,
+                         ::testing::Values(FullDisk{"InTheFirstPiece", 1, 2 * kMiB, 0},
+                                           FullDisk{"InTheLastPiece", 2, 2 * kMiB - 4096 + 100,
+                                                    kMiB}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // ---------------------------------------------------------------------------------------------
 // The archive changes after start-up, before Install is clicked.

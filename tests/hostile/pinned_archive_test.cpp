@@ -9,13 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "archive/codec/DatCodec.h"
-#include "archive/codec/PayloadPin.h"
-#include "archive/writer/DatWriter.h"
-#include "rtl/Streams.h"
 #include "tests/harness/uidriver/Actions.h"
 #include "tests/harness/uidriver/WindowQuery.h"
 #include "tests/hostile/HostileTest.h"
+#include "tests/hostile/PinnedDistribution.h"
 
 namespace hostile {
 namespace {
@@ -27,49 +24,6 @@ RTL_CP1251_TEXT(kDataChanged, "Файл с данными game.dat повреж�
 RTL_CP1251_TEXT(kFirstChanged, "Файл first.txt в архиве повреждён или подменён.");
 RTL_CP1251_TEXT(kMiddleChanged, "Файл middle.bin в архиве повреждён или подменён.");
 RTL_CP1251_TEXT(kLastChanged, "Файл last.txt в архиве повреждён или подменён.");
-
-// Three and a bit copy pieces: its blocks are checked by the workers, the last one alone.
-std::string MiddlePayload() {
-  std::string bytes(3 * 1024 * 1024 + 123, '\0');
-  for (size_t i = 0; i < bytes.size(); ++i)
-    bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
-  return bytes;
-}
-
-struct Distribution {
-  std::string archive;
-  std::vector<dat::DirRecord> records;
-  int64_t tableOffset = 0;
-  int64_t dirStart = 0;
-};
-
-Distribution Pack(const std::string& name, const std::string& middle) {
-  rtl::TMemoryStream out;
-  dat::DatWriter writer(out, true);
-  writer.AddEntry("options.setup.txt", OptionsText(name, "{cur}target"), false);
-  writer.AddEntry("first.txt", "first", false);
-  writer.AddEntry("middle.bin", middle, true);
-  writer.AddEntry("last.txt", "last", false);
-  writer.Finish();
-  Distribution d{out.ToString(), writer.Records()};
-  const auto* header = reinterpret_cast<const uint8_t*>(d.archive.data());
-  d.tableOffset = dat::LoadU32(header + dat::kSignatureSize);
-  d.dirStart = dat::DirectoryStart(dat::StoredDirOffset(header));
-  return d;
-}
-
-// The pin a distribution's build gives its Setup.exe: header, directory, table.
-std::string PinOf(const Distribution& d) {
-  const std::string& a = d.archive;
-  const std::string hashed = a.substr(0, dat::kHeaderSize) + a.substr(d.dirStart) +
-                             a.substr(d.tableOffset, d.dirStart - d.tableOffset);
-  return dat::EncodePin({"game.dat", dat::HashBytes(hashed.data(), hashed.size())});
-}
-
-std::string Flipped(std::string bytes, int64_t at) {
-  bytes[static_cast<size_t>(at)] ^= 0x20;
-  return bytes;
-}
 
 enum class Stops { AtStartUp, InTheRun };
 
@@ -86,11 +40,11 @@ class PinnedArchiveTest : public HostileTest, public ::testing::WithParamInterfa
  protected:
   // Writes the case's archive (and whatever lies beside it) and pins Setup.exe.
   void Prepare(const std::string& label) {
-    const Distribution d = Pack("Pinned", middle_);
+    const Distribution d = PackDistribution("Pinned", middle_);
     std::string pin = PinOf(d);
     std::string archive = d.archive;
     const auto& r = d.records;
-    const std::string other = Pack("Other", "evil").archive;
+    const std::string other = PackDistribution("Other", "evil").archive;
     if (label == "Header") archive = Flipped(archive, 5);
     if (label == "DirectoryRecord") archive = Flipped(archive, d.dirStart + 2);
     if (label == "Options") archive = Flipped(archive, r[0].offset + 2);

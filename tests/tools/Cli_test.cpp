@@ -203,10 +203,10 @@ TEST(Cli, VerifyCapsItsFindingsAndEndsWithASummary) {
   for (size_t i = 0; i < 20; ++i)
     EXPECT_NE(lines[i].find(": error: entry " + std::to_string(i + 1) + " "), std::string::npos)
         << lines[i];
-  EXPECT_EQ(lines[20], "mkdat: " + archive + ": ... and 10 more (10 errors, 0 warnings)");
+  // The last of them the warning that the archive has no digest table.
+  EXPECT_EQ(lines[20], "mkdat: " + archive + ": ... and 11 more (10 errors, 1 warning)");
   EXPECT_EQ(lines[21], "mkdat: " + archive + ": broken, 31 entries, " +
-                           std::to_string(fs::file_size(archive)) +
-                           " bytes, 30 errors, 0 warnings");
+                           std::to_string(fs::file_size(archive)) + " bytes, 30 errors, 1 warning");
 }
 
 class VerifyAgainst : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include "archive/reader/ArchiveSession.h"
 #include "archive/reader/DatPack.h"
 #include "archive/reader/PayloadMismatch.h"
+#include "archive/reader/Resources.h"
 #include "archive/writer/DatWriter.h"
 #include "tests/unit/support/TestSupport.h"
 
@@ -36,6 +37,15 @@ struct Packed {
 
 const std::string kBig = Pattern(static_cast<size_t>(3 * kMiB + 5));
 
+Packed Finished(dat::DatWriter& writer, rtl::TMemoryStream& out) {
+  writer.Finish();
+  Packed p{out.ToString(), writer.Records()};
+  const auto* header = reinterpret_cast<const uint8_t*>(p.bytes.data());
+  p.tableOffset = dat::LoadU32(header + dat::kSignatureSize);
+  p.dirStart = dat::DirectoryStart(dat::StoredDirOffset(header));
+  return p;
+}
+
 Packed Pack() {
   rtl::TMemoryStream out;
   dat::DatWriter writer(out, true);
@@ -43,12 +53,7 @@ Packed Pack() {
   writer.AddEntry("big.bin", kBig, true);
   writer.AddEntry("empty", std::string(), false);
   writer.AddEntry("small.txt", std::string("small"), false);
-  writer.Finish();
-  Packed p{out.ToString(), writer.Records()};
-  const auto* header = reinterpret_cast<const uint8_t*>(p.bytes.data());
-  p.tableOffset = dat::LoadU32(header + dat::kSignatureSize);
-  p.dirStart = dat::DirectoryStart(dat::StoredDirOffset(header));
-  return p;
+  return Finished(writer, out);
 }
 
 dat::TDigest PinDigest(const Packed& p) {
@@ -138,6 +143,27 @@ TEST_F(PinnedReader, AnythingElseChangedFailsTheOpen) {
   }
 }
 
+TEST_F(PinnedReader, ResourcesComeFromThePinnedArchiveOnly) {
+  // A pinned archive without an options entry, and an options file planted beside it: the
+  // file is not read, the options are missing as they would be without the file.
+  rtl::TMemoryStream out;
+  dat::DatWriter writer(out, true);
+  writer.AddEntry("first.txt", std::string("first"), false);
+  const Packed bare = Finished(writer, out);
+  dat::RequirePayloadDigest(PinDigest(bare));
+  ASSERT_TRUE(dat::OpenArchive(Write(bare.bytes)));
+  testing_support::WriteBytes(dir_.File("options.setup.txt"), "name=Planted\r\n");
+  testing_support::WriteBytes(dir_.File("other.txt"), "planted");
+  testing_support::MessageRecorder messages;
+  EXPECT_EQ(dat::LoadStrings("options.setup.txt")->Count(), 0);
+  EXPECT_EQ(dat::TPack("other.txt").Size(), 0);
+  EXPECT_EQ(dat::TPack("first.txt").ToString(), "first");
+  EXPECT_EQ(
+      messages.Messages(),
+      (std::vector<std::string>{testing_support::Cp1251("Не найден файл \r\noptions.setup.txt"),
+                                testing_support::Cp1251("Не найден файл \r\nother.txt")}));
+}
+
 TEST(PayloadDigest, IsBlake3) {
   // The published digest of no input.
   EXPECT_EQ(dat::DigestToHex(dat::HashBytes("", 0)),
@@ -151,8 +177,9 @@ TEST(PayloadPin, ReadsBackWhatItWritesAndNothingElse) {
   EXPECT_EQ(back->fileName, pin.fileName);
   EXPECT_EQ(back->digest, pin.digest);
   const std::string hex = dat::DigestToHex(pin.digest);
-  for (const std::string& bad : {std::string(), hex, hex + "\n", hex.substr(1) + "\na.dat",
-                                 hex + "\nsub\\a.dat", "G" + hex.substr(1) + "\na.dat"})
+  for (const std::string& bad :
+       {std::string(), hex, hex + "\n", hex.substr(1) + "\na.dat", hex + "\nsub\\a.dat",
+        hex + "\nsub/a.dat", hex + "\nC:a.dat", hex + "\na.dat:x", "G" + hex.substr(1) + "\na.dat"})
     EXPECT_FALSE(dat::ParsePin(bad)) << bad;
 }
 

@@ -84,6 +84,28 @@ INSTANTIATE_TEST_SUITE_P(Hostile, SafeEntryNameTest, ::testing::ValuesIn(kHostil
 INSTANTIATE_TEST_SUITE_P(Safe, SafeEntryNameTest, ::testing::ValuesIn(kSafe),
                          test_names::PlainOf(&NameCase::name));
 
+// The install folder's device rule: the same names as for entries, in any part of a folder
+// path; what else a folder may hold (a drive, "..", a trailing space) is not its concern.
+TEST(SafeEntryName, FolderNamesDeviceInAnyPart) {
+  const std::pair<const char*, bool> cases[] = {
+      {"C:\\Games\\con", true},
+      {"C:\\Games\\CON\\x", true},
+      {"C:\\aux.txt\\App", true},
+      {"C:/Games/Lpt1", true},
+      {"D:\\com9 .log\\", true},
+      {"\\\\.\\NUL", true},
+      {"nul", true},
+      {"C:\\Games\\App", false},
+      {"C:\\Games\\..\\App", false},
+      {"C:\\Games \\App ", false},
+      {"C:\\console\\COM0\\lpt10", false},
+      {"C:\\", false},
+      {"", false},
+  };
+  for (const auto& [folder, device] : cases)
+    EXPECT_EQ(uUtils::NamesDevice(folder), device) << folder;
+}
+
 TEST(SafeEntryName, LongClimbIsUnsafe) {
   std::string name;
   while (name.size() + 3 <= 252) name += "..\\";

@@ -144,7 +144,6 @@ class Inspector {
 
   void CheckNames() {
     std::map<std::string, int> lastWithName;
-    bool haveOptions = false;
     for (const ArchiveEntry& e : report_.entries) {
       const std::string shown = "\"" + Printable(e.name) + "\"";
       if (const uUtils::EntryNameCheck check = uUtils::CheckEntryName(e.name);
@@ -157,9 +156,8 @@ class Inspector {
               "has the same name as entry " + std::to_string(it->second) + " " + shown +
                   "; looked up by name, the later one wins");
       lastWithName[e.name] = e.index;
-      haveOptions = haveOptions || e.name == kOptionsName;
     }
-    if (report_.directoryRead && !haveOptions)
+    if (report_.directoryRead && !report_.HasOptions())
       Archive(Severity::Warning, -1,
               std::string("no entry is named ") + kOptionsName +
                   " in lower case: the installer will not find its options");
@@ -194,6 +192,11 @@ ArchiveReport InspectArchive(rtl::TStream& file) {
 void ReadEntryBytes(rtl::TStream& file, const ArchiveEntry& entry,
                     const std::function<void(const uint8_t* bytes, size_t count)>& sink) {
   dat::CopyRun(file, entry.offset, entry.size, entry.Scrambled(), sink);
+}
+
+bool ArchiveReport::HasOptions() const {
+  return std::any_of(entries.begin(), entries.end(),
+                     [](const ArchiveEntry& e) { return e.name == kOptionsName; });
 }
 
 std::string Describe(const Finding& finding) {

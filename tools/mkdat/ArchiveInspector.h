@@ -39,6 +39,8 @@ struct ArchiveReport {
   std::vector<ArchiveEntry> entries;
   std::vector<Finding> findings;
   bool HasErrors() const;
+  // An entry named options.setup.txt in lower case: what the installer reads its options from.
+  bool HasOptions() const;
 };
 
 // Never throws for a malformed archive; the stream's own failures (a read error) pass through.

@@ -34,7 +34,7 @@ constexpr char kHelp[] = R"(Usage:
              [--exclude PATTERN]... [--follow-outside-links] [--strict] [-q]
   mkdat list ARCHIVE
   mkdat extract ARCHIVE DIR
-  mkdat verify ARCHIVE [--against DIR [--exclude PATTERN]...]
+  mkdat verify ARCHIVE [--against DIR [--exclude PATTERN]...] [--setup SETUP.EXE]
   mkdat pin ARCHIVE -o PIN_FILE
   mkdat release ACTION ...   (make-distribution's checks: mkdat release --help)
   mkdat --help | --version
@@ -90,7 +90,15 @@ verify    Checks the signature, the directory offset, every record and every ent
   --against DIR compare every entry's bytes with the file of DIR it was packed from, and
                 name files missing on either side (exit code 1 on any difference);
                 options.setup.txt is made by pack and not compared. --exclude as for pack.
-pin       Writes the pin of a sound archive with digests to PIN_FILE: its file name and
+  --setup SETUP.EXE
+                check the archive against the pin that a distribution's SETUP.EXE carries
+                (its resource PIN), without running it: the file name, the digest of the
+                header, directory and digest table, and through the table every entry's
+                bytes; names what differs (the file name, the header, the directory, the
+                digest table, the options, an entry by name). Exit code 1 on any difference,
+                and for a Setup.exe without a pin.
+pin       Writes the pin of a sound archive with digests and options to PIN_FILE (an
+          archive without options.setup.txt is refused): its file name and
           one BLAKE3 digest of its header, directory and digest table. Setup.exe built
           with it (CMake -DSETUP_PIN_FILE=PIN_FILE) installs from that archive only, and
           only while every byte it reads is the one pinned.
@@ -222,6 +230,8 @@ int Verify(Arguments& a, std::ostream& out, std::ostream& err) {
     const std::string arg = a.Next();
     if (auto d = a.Value(arg, "--against")) {
       request.against = d;
+    } else if (auto s = a.Value(arg, "--setup")) {
+      request.setup = s;
     } else if (auto x = a.Value(arg, "--exclude")) {
       excludes.push_back(*x);
     } else if (!arg.empty() && arg[0] == '-') {
@@ -257,12 +267,21 @@ int Pin(Arguments& a, std::ostream& out, std::ostream& err) {
   if (!archive || !output) throw UsageError{"pin needs ARCHIVE and -o PIN_FILE"};
   // Pinned only when sound: the pin must fix an archive the installer reads as packed.
   std::ostringstream quiet;
-  if (RunVerify(VerifyRequest{*archive, std::nullopt, {}}, quiet, err) != kSuccess) {
+  if (RunVerify(VerifyRequest{*archive, std::nullopt, std::nullopt, {}}, quiet, err) != kSuccess) {
     err << "mkdat: " << EscapeControls(*archive) << ": not pinned: the archive is broken\n";
     return kFailure;
   }
   const std::unique_ptr<rtl::TStream> file = OpenInput(*archive);
   const ArchiveReport report = InspectArchive(*file);
+  // A pinned Setup.exe reads its options from the archive only: without them it would show
+  // no name and no folder of the distributor's.
+  if (!report.HasOptions()) {
+    err << "mkdat: " << EscapeControls(*archive)
+        << ": not pinned: the archive has no options entry (options.setup.txt); pack it again "
+           "with --name and --dir-install, or with an options.setup.txt at the top of the "
+           "source folder\n";
+    return kFailure;
+  }
   const std::optional<dat::TDigest> digest = PinDigest(*file, report);
   dat::TPin pin;
   if (!digest || !NativeToAnsi(FileNameOf(*archive), pin.fileName)) {

@@ -27,35 +27,6 @@ bool ReadTable(rtl::TStream& file, const ArchiveReport& report, dat::TDigestTabl
 
 }  // namespace
 
-std::vector<Finding> CheckPayloadDigests(rtl::TStream& file, const ArchiveReport& report) {
-  std::vector<Finding> findings;
-  if (!report.directoryRead) return findings;
-  dat::TDigestTable table;
-  // An archive of another writer, or an older one, has none: nothing to check.
-  if (!ReadTable(file, report, table)) return findings;
-  for (const ArchiveEntry& e : report.entries) {
-    if (!e.runInsideFile) continue;
-    int64_t block = 0;
-    int64_t firstBad = -1;
-    ReadEntryBytes(file, e, [&](const uint8_t* bytes, size_t count) {
-      for (size_t at = 0; at < count; at += static_cast<size_t>(dat::kDigestBlockSize), ++block) {
-        const size_t n = std::min(count - at, static_cast<size_t>(dat::kDigestBlockSize));
-        const dat::TDigest got = dat::HashBytes(bytes + at, n);
-        if (firstBad < 0 &&
-            std::memcmp(got.data(), table.Block(static_cast<size_t>(e.index), block),
-                        dat::kDigestSize) != 0)
-          firstBad = block;
-      }
-    });
-    if (firstBad >= 0)
-      findings.push_back(Finding{Severity::Error, e.index, e.recordOffset,
-                                 "the bytes differ from the digest table (from byte " +
-                                     std::to_string(e.offset + firstBad * dat::kDigestBlockSize) +
-                                     " on)"});
-  }
-  return findings;
-}
-
 std::optional<dat::TDigest> PinDigest(rtl::TStream& file, const ArchiveReport& report) {
   dat::TDigestTable table;
   uint8_t header[dat::kHeaderSize];

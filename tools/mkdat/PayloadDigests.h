@@ -1,5 +1,5 @@
-// The archive's payload digests as mkdat sees them: verify checks every entry against the
-// digest table; pin makes the pin a distribution's Setup.exe carries (archive/codec/PayloadPin.h).
+// The pin a distribution's Setup.exe carries (archive/codec/PayloadPin.h), as mkdat pin makes it.
+// The table's own check, behind mkdat verify, is TableCheck.h.
 #pragma once
 
 #include <optional>
@@ -10,10 +10,6 @@
 #include "tools/mkdat/ArchiveInspector.h"
 
 namespace mkdat {
-
-// The findings of the digest check of an archive whose directory was read: an error for each
-// entry whose bytes differ from its digests; none when the archive has no digest table.
-std::vector<Finding> CheckPayloadDigests(rtl::TStream& file, const ArchiveReport& report);
 
 // The pin's digest: BLAKE3 of the header, the directory and the digest table, the same bytes
 // a pinned Setup.exe hashes. Nothing when the archive has no readable directory or table.

@@ -7,8 +7,9 @@
 #include "tools/mkdat/ArchiveInspector.h"
 #include "tools/mkdat/EntryNames.h"
 #include "tools/mkdat/FolderComparison.h"
-#include "tools/mkdat/PayloadDigests.h"
 #include "tools/mkdat/Platform.h"
+#include "tools/mkdat/SetupCheck.h"
+#include "tools/mkdat/TableCheck.h"
 
 namespace mkdat {
 
@@ -44,8 +45,16 @@ int RunVerify(const VerifyRequest& request, std::ostream& out, std::ostream& err
   const std::unique_ptr<rtl::TStream> file = OpenInput(request.archive);
   const ArchiveReport report = InspectArchive(*file);
   std::vector<Finding> findings = report.findings;
-  const std::vector<Finding> digests = CheckPayloadDigests(*file, report);
+  const TableCheck table = CheckDigestTable(*file, report);
+  const std::vector<Finding>& digests = table.findings;
   findings.insert(findings.end(), digests.begin(), digests.end());
+  std::optional<size_t> pinFindings;
+  if (request.setup) {
+    const std::vector<Finding> pin =
+        CheckAgainstSetup(*request.setup, request.archive, *file, report, table);
+    findings.insert(findings.end(), pin.begin(), pin.end());
+    pinFindings = pin.size();
+  }
   std::optional<FolderComparison> comparison;
   if (request.against) {
     comparison = CompareWithFolder(*file, report, *request.against, request.scan);
@@ -71,6 +80,9 @@ int RunVerify(const VerifyRequest& request, std::ostream& out, std::ostream& err
                std::to_string(comparison->differing) + " different, " +
                std::to_string(comparison->missingFromFolder) + " missing from the folder, " +
                std::to_string(comparison->missingFromArchive) + " not in the archive";
+  if (pinFindings)
+    summary += "; against the pin of " + EscapeControls(*request.setup) + ": " +
+               (*pinFindings == 0 ? "same" : "differs");
   if (errors == 0) {
     out << summary << "\n";
     return 0;

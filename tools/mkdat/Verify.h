@@ -1,5 +1,6 @@
 // mkdat verify: the archive's findings, at most a screenful of them, and a one-line summary;
-// with a folder, also every difference between the archive and that folder.
+// with a folder, also every difference between the archive and that folder; with a Setup.exe,
+// every difference from the pin it carries.
 #pragma once
 
 #include <optional>
@@ -16,6 +17,7 @@ inline constexpr size_t kFindingsShown = 20;
 struct VerifyRequest {
   std::string archive;
   std::optional<std::string> against;  // --against DIR
+  std::optional<std::string> setup;    // --setup SETUP.EXE: the pin it carries
   ScanOptions scan;                    // how DIR is read (--exclude)
 };
 

@@ -46,6 +46,9 @@ while IFS='|' read -r product name; do
   grep -q "^Signature verification: ok" "$scratch/out" || fail "$product: the signature was not verified"
   grep -q ": OK, .* against .*: 6 same, 0 different" "$scratch/out" ||
     { fail "$product: mkdat verify --against"; cat "$scratch/out" >&2; }
+  # The download check: the archive against the pin of the signed Setup.exe.
+  grep -q ": OK, .*; against the pin of .*/dist/Setup.exe: same$" "$scratch/out" ||
+    { fail "$product: mkdat verify --setup"; cat "$scratch/out" >&2; }
   python3 -c '
 import json, sys
 text = open(sys.argv[1], encoding="utf-8").read()
