@@ -13,6 +13,7 @@
 #include "tests/fuzz/FuzzSupport.h"
 #include "tools/mkdat/ArchiveInspector.h"
 #include "tools/mkdat/Cli.h"
+#include "tools/mkdat/TableCheck.h"
 
 namespace {
 
@@ -90,7 +91,14 @@ size_t Lines(const std::string& text) {
   return n;
 }
 
-void RunCommands(const mkdat::ArchiveReport& report) {
+// Whether the digest table's check, which verify adds to the report's, finds an error.
+bool TableHasErrors(rtl::TStream& file, const mkdat::ArchiveReport& report) {
+  for (const mkdat::Finding& f : mkdat::CheckDigestTable(file, report).findings)
+    if (f.severity == mkdat::Severity::Error) return true;
+  return false;
+}
+
+void RunCommands(const mkdat::ArchiveReport& report, bool tableErrors) {
   std::string path = fuzz_support::InputPath();
   for (char& c : path) c = c == '\\' ? '/' : c;
   std::ostringstream listOut, listErr, verifyOut, verifyErr;
@@ -98,7 +106,7 @@ void RunCommands(const mkdat::ArchiveReport& report) {
   Check(Lines(listOut.str()) == report.entries.size());
   Check((listed == 0) == !report.HasErrors());
   const int verified = mkdat::RunMkdat({"verify", path}, verifyOut, verifyErr);
-  Check((verified == 0) == !report.HasErrors());
+  Check((verified == 0) == !(report.HasErrors() || tableErrors));
   Check(verified == 0 ? Lines(verifyOut.str()) == 1 : verifyOut.str().empty());
 }
 
@@ -116,6 +124,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckReport(report, size);
   fuzz_support::WriteInput(data, size);
   CompareWithInstaller(report, data, size);
-  RunCommands(report);
+  RunCommands(report, TableHasErrors(memory, report));
   return 0;
 }
