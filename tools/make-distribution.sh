@@ -360,8 +360,6 @@ pack_summary=$("$mkdat" pack "$source_dir" -o "$staging/$dat_name.dat" "${pack_a
 show_log "$work/log" all
 rm -f -- "$work/log"
 pack_summary=${pack_summary//"$staging"/"$out_dir"}
-step="verifying $dat_name.dat"
-run_logged "$mkdat" verify "$staging/$dat_name.dat"
 
 # --- the pin: Setup.exe installs from this archive only, and only its very bytes ----------
 # Its file lies in the build folder, not in the distribution; its path is ASCII whatever the
@@ -421,6 +419,10 @@ else
   step="verifying the signature of Setup.exe (osslsigncode verify)"
   run_logged osslsigncode verify -in "$staging/Setup.exe" -CAfile "$work/trust.pem"
 fi
+# The download check a user makes, on what ships: every byte of the archive and the pin that
+# the final Setup.exe carries (mkdat pin has refused an unsound archive already).
+step="verifying $dat_name.dat against the pin of Setup.exe"
+run_logged "$mkdat" verify "$staging/$dat_name.dat" --setup "$staging/Setup.exe"
 [ -z "${SOURCE_DATE_EPOCH:-}" ] ||
   touch -d "@$SOURCE_DATE_EPOCH" -- "$staging/Setup.exe" "$staging/$dat_name.dat"
 
