@@ -174,27 +174,17 @@ INSTANTIATE_TEST_SUITE_P(
                       InsideCase{"under a drive root", "C:\\", "C:\\a", true}),
     test_names::CamelOf(&InsideCase::label));
 
-TEST_F(WinPlatform, CreateFileBeneathMakesTheFoldersBetweenAndStaysInside) {
-  auto file = mkdat::CreateFileBeneath(Root(), {"a", "b", "c.txt"});
+TEST_F(WinPlatform, EntryWriterMakesTheFoldersBetweenAndReplacesAPlainFile) {
+  mkdat::EntryWriter writer(Root());
+  auto file = writer.Create("a\\b\\c.txt");
   file->WriteBuffer("abc", 3);
   file.reset();
   EXPECT_EQ(ReadBytes(dir_.File("a\\b\\c.txt")), "abc");
   // Written again: a plain file is replaced.
-  mkdat::CreateFileBeneath(Root(), {"a", "b", "c.txt"})->WriteBuffer("new", 3);
+  writer.Create("a\\b\\c.txt")->WriteBuffer("new", 3);
   EXPECT_EQ(ReadBytes(dir_.File("a\\b\\c.txt")), "new");
-  ExpectThrowsWithMessage<rtl::Exception>(
-      [&] {
-        mkdat::CreateFileBeneath(dir_.File("a"), {"..", "..", "x.txt"});
-      },
-      "not a plain name below the folder", MessageMatch::Holds);
-  ExpectThrowsWithMessage<rtl::Exception>(
-      [&] {
-        mkdat::CreateFileBeneath(Root(), {"a", "b", "c.txt", "d.txt"});
-      },
-      "is in the way", MessageMatch::Holds);
-  EXPECT_EQ(GetFileAttributesA(dir_.File("..\\x.txt").c_str()), INVALID_FILE_ATTRIBUTES);
-  ExpectThrowsWithMessage<rtl::Exception>([&] { mkdat::CreateFileBeneath(Root(), {}); },
-                                          "empty entry name");
+  ExpectThrowsWithMessage<rtl::Exception>([&] { writer.Create("a\\b\\c.txt\\d.txt"); },
+                                          "is in the way", MessageMatch::Holds);
 }
 
 TEST_F(WinPlatform, OutputFileAppearsOnlyWhenCommitted) {

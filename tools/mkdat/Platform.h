@@ -69,10 +69,30 @@ class OutputFile {
   std::unique_ptr<Impl> impl_;
 };
 
-// Creates the file root/parts[0]/.../parts[n-1] anew, making the folders between; never
-// leaves root: no part is followed when it is a symbolic link. Throws rtl::Exception.
-std::unique_ptr<rtl::TStream> CreateFileBeneath(const std::string& root,
-                                                const std::vector<std::string>& parts);
+// Writes entries beneath the folder root, by the installer's way from an entry's name to a
+// path (util/EntryPath.h: the same splitting, the same folders made, the same limits, counted
+// from root's full path) and its rules for what is in the way: nothing beneath root is
+// followed when it is a symbolic link, and an existing name is replaced only when it is a
+// plain file with one name; anything else (a link, a hard link, a FIFO, a device, a folder)
+// refuses the entry and is neither written through nor opened. On Windows it is the
+// installer's own walk (util/HeldTree_win.h).
+class EntryWriter {
+ public:
+  // Throws rtl::Exception when root cannot be opened.
+  explicit EntryWriter(const std::string& root);
+  ~EntryWriter();
+  EntryWriter(const EntryWriter&) = delete;
+  EntryWriter& operator=(const EntryWriter&) = delete;
+
+  // The entry's file (a name that passed IsSafeEntryName, in code page 1251) created anew.
+  // Throws rtl::Exception naming the path and why it was refused.
+  std::unique_ptr<rtl::TStream> Create(const std::string& ansiName);
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
 // Creates the folder (and its parents) when missing. Throws rtl::Exception.
 void EnsureFolder(const std::string& path);
 

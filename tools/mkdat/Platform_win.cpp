@@ -10,8 +10,10 @@
 #include "rtl/Errors.h"
 #include "rtl/FileRoutines.h"
 #include "rtl/WinHandle.h"
+#include "tools/mkdat/EntryNames.h"
 #include "tools/mkdat/Platform.h"
 #include "util/HeldFolder_win.h"
+#include "util/HeldTree_win.h"
 #include "util/SystemPaths_win.h"
 #include "util/uUtils.h"
 
@@ -173,16 +175,28 @@ void OutputFile::Commit() {
 namespace {
 
 // Why a step below the destination was refused, in the packer's words.
-std::string Refusal(uUtils::HeldFault fault, const std::string& path) {
+std::string Refusal(uUtils::HeldFault fault, const std::string& path, size_t pathLength) {
   switch (fault) {
     case uUtils::HeldFault::Link:
-      return path + " is a link or leads outside the folder: not followed";
+      return path +
+             ": a link, or a folder that leads outside the destination, on the way: not "
+             "followed";
     case uUtils::HeldFault::NotOnePart:
       return "not a plain name below the folder: " + path;
+    case uUtils::HeldFault::Missing:
+      return path +
+             ": a folder on the way is missing (a folder before a '/' is entered, never "
+             "made)";
     case uUtils::HeldFault::NotAFolder:
       return path + " is in the way: a file where a folder belongs, or a folder where a file does";
     case uUtils::HeldFault::NotReplaceable:
-      return path + " exists and is not a plain file with one name: kept";
+      return path +
+             " exists and is not a plain file with one name (a hard link, a read-only, hidden "
+             "or system file): kept, the entry not written";
+    case uUtils::HeldFault::NoFileName:
+      return path + ": " + DescribePathFault(uUtils::EntryPathFault::NamesAFolder, pathLength);
+    case uUtils::HeldFault::TooLong:
+      return path + ": " + DescribePathFault(uUtils::EntryPathFault::TooLong, pathLength);
     default:
       return "cannot create " + path + ": " + SystemReason();
   }
@@ -190,22 +204,30 @@ std::string Refusal(uUtils::HeldFault fault, const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<rtl::TStream> CreateFileBeneath(const std::string& root,
-                                                const std::vector<std::string>& parts) {
-  if (parts.empty()) throw rtl::Exception("empty entry name");
-  // The installer's rules: the destination held, each folder beneath it entered or made
-  // relative to the one above and checked on its handle, the file created exclusively.
+// The installer's rules: the destination held, each folder beneath it entered or made
+// relative to the one above and checked on its handle, the file created exclusively.
+struct EntryWriter::Impl {
+  std::string root;  // with its trailing backslash
+  size_t rootLength = 0;
+  uUtils::THeldTree tree;
+};
+
+EntryWriter::EntryWriter(const std::string& root) : impl_(std::make_unique<Impl>()) {
+  impl_->root = uUtils::IncludeBackslash(root);
   uUtils::THeldFolder folder = uUtils::THeldFolder::Open(root);
   if (!folder) throw rtl::Exception("cannot open the folder " + root + ": " + SystemReason());
-  std::string shown = root;
-  for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    shown = JoinPath(shown, parts[i]);
-    folder = folder.Enter(parts[i], true);
-    if (!folder) throw rtl::Exception(Refusal(folder.Fault(), shown));
-  }
-  shown = JoinPath(shown, parts.back());
-  uUtils::THeldResult file = folder.NewFile(parts.back());
-  if (!file.handle) throw rtl::Exception(Refusal(file.fault, shown));
+  const std::string full = uUtils::FullPathOf(impl_->root);
+  impl_->rootLength = full.empty() ? 0 : uUtils::IncludeBackslash(full).size();
+  impl_->tree = uUtils::THeldTree(std::move(folder), impl_->rootLength);
+}
+
+EntryWriter::~EntryWriter() = default;
+
+std::unique_ptr<rtl::TStream> EntryWriter::Create(const std::string& ansiName) {
+  const std::string shown = impl_->root + ansiName;
+  uUtils::THeldResult file = impl_->tree.NewFile(ansiName);
+  if (!file.handle)
+    throw rtl::Exception(Refusal(file.fault, shown, impl_->rootLength + ansiName.size()));
   return std::make_unique<rtl::TFileStream>(shown, file.handle.Release());
 }
 
