@@ -38,6 +38,7 @@ enum class HeldFault {
 struct THeldResult {
   rtl::TWinHandle handle;
   HeldFault fault = HeldFault::None;
+  bool existed = false;  // the file's name was there already: the fault is about what is there
 };
 
 class THeldFolder {

@@ -262,7 +262,8 @@ std::unique_ptr<rtl::TStream> EntryWriter::Create(const std::string& ansiName) {
   int fd = ::openat(folder, file.c_str(), kNewFile, 0666);
   if (fd < 0 && errno == EEXIST) {
     if (const std::string why = WhyKept(folder, file); !why.empty())
-      throw rtl::Exception(shown + " exists and is " + why + ": kept, the entry not written");
+      throw rtl::Exception(shown + " exists and is not a plain file with one name (" + why +
+                           "): kept, the entry not written");
     if (::unlinkat(folder, file.c_str(), 0) != 0) Fail("cannot replace", shown);
     fd = ::openat(folder, file.c_str(), kNewFile, 0666);
   }

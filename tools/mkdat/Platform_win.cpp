@@ -175,8 +175,28 @@ void OutputFile::Commit() {
 namespace {
 
 // Why a step below the destination was refused, in the packer's words.
-std::string Refusal(uUtils::HeldFault fault, const std::string& path, size_t pathLength) {
-  switch (fault) {
+std::string Refusal(const uUtils::THeldResult& file, const std::string& path, size_t pathLength) {
+  if (file.existed) {
+    std::string what;
+    switch (file.fault) {
+      case uUtils::HeldFault::Link:
+        what = "a link, not followed";
+        break;
+      case uUtils::HeldFault::NotAFolder:
+        what = "a folder, or a link to one";
+        break;
+      case uUtils::HeldFault::NotReplaceable:
+        what = "a hard link, or a read-only, hidden or system file, not written through";
+        break;
+      default:  // Wine's view of a dangling link, a FIFO or a device: it opens none of them
+        what = "a dangling link, a FIFO, a device or another special file, not opened: " +
+               SystemReason();
+        break;
+    }
+    return path + " exists and is not a plain file with one name (" + what +
+           "): kept, the entry not written";
+  }
+  switch (file.fault) {
     case uUtils::HeldFault::Link:
       return path +
              ": a link, or a folder that leads outside the destination, on the way: not "
@@ -189,10 +209,8 @@ std::string Refusal(uUtils::HeldFault fault, const std::string& path, size_t pat
              "made)";
     case uUtils::HeldFault::NotAFolder:
       return path + " is in the way: a file where a folder belongs, or a folder where a file does";
-    case uUtils::HeldFault::NotReplaceable:
-      return path +
-             " exists and is not a plain file with one name (a hard link, a read-only, hidden "
-             "or system file): kept, the entry not written";
+    case uUtils::HeldFault::NotReplaceable:  // the name came back after the old file went
+      return path + " was made again by another program while it was replaced: kept";
     case uUtils::HeldFault::NoFileName:
       return path + ": " + DescribePathFault(uUtils::EntryPathFault::NamesAFolder, pathLength);
     case uUtils::HeldFault::TooLong:
@@ -226,8 +244,7 @@ EntryWriter::~EntryWriter() = default;
 std::unique_ptr<rtl::TStream> EntryWriter::Create(const std::string& ansiName) {
   const std::string shown = impl_->root + ansiName;
   uUtils::THeldResult file = impl_->tree.NewFile(ansiName);
-  if (!file.handle)
-    throw rtl::Exception(Refusal(file.fault, shown, impl_->rootLength + ansiName.size()));
+  if (!file.handle) throw rtl::Exception(Refusal(file, shown, impl_->rootLength + ansiName.size()));
   return std::make_unique<rtl::TFileStream>(shown, file.handle.Release());
 }
 
