@@ -50,6 +50,15 @@ std::string ReadProblem(const std::string& path);
 // The file opened for reading, positioned at 0, read in large pieces.
 std::unique_ptr<rtl::TStream> OpenInput(const std::string& path);
 
+// The file a scan found at path (scanned: what Inspect said of it then), opened for reading
+// without following a link at path and without waiting on it (a FIFO or a device is not
+// waited for), and only when it is still that file: a plain file of the same device and inode
+// (on Windows, volume serial and file index). Whatever took its place or its path since the
+// scan (another file, a link, a folder, a special file) is an rtl::Exception naming shownAs,
+// and nothing of it is read.
+std::unique_ptr<rtl::TStream> OpenScannedFile(const std::string& path, const NodeInfo& scanned,
+                                              const std::string& shownAs);
+
 // A new file written beside its final path under a temporary name, and renamed into place
 // by Commit(); destroyed without Commit() it is removed, so that a failed run leaves no file.
 class OutputFile {

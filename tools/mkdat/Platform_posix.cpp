@@ -146,6 +146,29 @@ std::unique_ptr<rtl::TStream> OpenInput(const std::string& path) {
   return std::make_unique<rtl::TFileStream>(path, fd, rtl::FileMode::OpenRead);
 }
 
+std::unique_ptr<rtl::TStream> OpenScannedFile(const std::string& path, const NodeInfo& scanned,
+                                              const std::string& shownAs) {
+  const std::string changed = shownAs + ": changed since the folder was scanned: ";
+  rtl::TDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (fd.Get() < 0) {
+    if (errno == ELOOP) throw rtl::Exception(changed + "now a symbolic link, not followed");
+    if (errno == ENOENT) throw rtl::Exception(changed + "gone");
+    Fail("cannot open", shownAs);
+  }
+  struct stat st {};
+  if (::fstat(fd.Get(), &st) != 0) Fail("cannot open", shownAs);
+  if (S_ISDIR(st.st_mode)) throw rtl::Exception(changed + "now a folder");
+  if (!S_ISREG(st.st_mode))
+    throw rtl::Exception(changed + "now a device, a FIFO or a socket, not read");
+  if (st.st_dev != scanned.device || st.st_ino != scanned.inode)
+    throw rtl::Exception(changed + "now another file, not read");
+  // Reads of a plain file do not wait anyway; the flag goes so that nothing else changes.
+  const int flags = ::fcntl(fd.Get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+    Fail("cannot open", shownAs);
+  return std::make_unique<rtl::TFileStream>(shownAs, fd.Release(), rtl::FileMode::OpenRead);
+}
+
 struct OutputFile::Impl {
   std::string finalPath;
   std::string tempPath;

@@ -73,6 +73,13 @@ NodeInfo Inspect(const std::string& path, bool followLinks) {
     return info;
   }
   if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !reparse) {
+    // The volume and file index too, so that the pack opens this very file again.
+    const rtl::TWinHandle file(OpenForQuery(path));
+    BY_HANDLE_FILE_INFORMATION about{};
+    if (file && ::GetFileInformationByHandle(file.Get(), &about)) {
+      info.device = about.dwVolumeSerialNumber;
+      info.inode = (static_cast<uint64_t>(about.nFileIndexHigh) << 32) | about.nFileIndexLow;
+    }
     info.kind = NodeKind::File;
     return info;
   }
@@ -131,6 +138,35 @@ std::string ReadProblem(const std::string& path) {
 std::unique_ptr<rtl::TStream> OpenInput(const std::string& path) {
   return std::make_unique<rtl::TFileStream>(path, rtl::FileMode::OpenRead,
                                             rtl::ShareMode::DenyWrite);
+}
+
+std::unique_ptr<rtl::TStream> OpenScannedFile(const std::string& path, const NodeInfo& scanned,
+                                              const std::string& shownAs) {
+  const std::string changed = shownAs + ": changed since the folder was scanned: ";
+  // The name itself, never what a link at it leads to; a folder opens too, to be named.
+  rtl::TWinHandle file(
+      ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+      throw rtl::Exception(changed + "gone");
+    throw rtl::Exception("cannot open " + shownAs + ": " + uUtils::SystemErrorText(error));
+  }
+  BY_HANDLE_FILE_INFORMATION about{};
+  if (!::GetFileInformationByHandle(file.Get(), &about))
+    throw rtl::Exception("cannot open " + shownAs + ": " + SystemReason());
+  if (about.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    throw rtl::Exception(changed + "now a link, not followed");
+  if (about.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    throw rtl::Exception(changed + "now a folder");
+  if ((about.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) ||
+      ::GetFileType(file.Get()) != FILE_TYPE_DISK)
+    throw rtl::Exception(changed + "now a device, a FIFO or a socket, not read");
+  const uint64_t index = (static_cast<uint64_t>(about.nFileIndexHigh) << 32) | about.nFileIndexLow;
+  if (about.dwVolumeSerialNumber != scanned.device || index != scanned.inode)
+    throw rtl::Exception(changed + "now another file, not read");
+  return std::make_unique<rtl::TFileStream>(shownAs, file.Release());
 }
 
 struct OutputFile::Impl {
