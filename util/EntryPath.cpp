@@ -24,9 +24,4 @@ EntryPath SplitEntryPath(const std::string& name, size_t rootLength) {
   return path;
 }
 
-std::string EntryFolderText(const std::string& name) {
-  const size_t end = name.find_last_of("\\/");
-  return end == std::string::npos ? std::string() : name.substr(0, end);
-}
-
 }  // namespace uUtils

@@ -41,8 +41,4 @@ struct EntryPath {
 // (a slash enters an existing one), and only one whose path stays below kFolderPathLimit.
 EntryPath SplitEntryPath(const std::string& name, size_t rootLength);
 
-// The text of name up to its last separator, which names the folder of the file: entries with
-// the same text share their folders. "" for a name without a separator.
-std::string EntryFolderText(const std::string& name);
-
 }  // namespace uUtils
