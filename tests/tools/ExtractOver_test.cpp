@@ -34,6 +34,7 @@ namespace {
 enum class Node {
   None,
   PlainFile,
+  ReadOnly,
   HardLink,
   FileLink,
   DanglingLink,
@@ -100,6 +101,10 @@ bool Plant(Node node, const std::string& at, const std::string& victim,
       return true;
     case Node::Folder:
       return fs::create_directory(at);
+    case Node::ReadOnly:  // no write permission on Linux, the attribute under Wine
+      Write(at, "old");
+      fs::permissions(at, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+      return true;
 #ifdef _WIN32
     case Node::HardLink:
       return CreateHardLinkA(at.c_str(), victim.c_str(), nullptr) != 0;
@@ -202,6 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
     Existing, ExtractOverTest,
     ::testing::Values(ExistingCase{"NewName", Node::None, true, ""},
                       ExistingCase{"PlainFile", Node::PlainFile, true, ""},
+                      ExistingCase{"ReadOnlyFile", Node::ReadOnly, false, "read-only"},
                       ExistingCase{"HardLinkOfAFileOutside", Node::HardLink, false, "hard link"},
                       ExistingCase{"LinkToAFileOutside", Node::FileLink, false, "link"},
                       ExistingCase{"DanglingLink", Node::DanglingLink, false, "link"},

@@ -227,6 +227,9 @@ std::string WhyKept(int folder, const std::string& name) {
   if (S_ISFIFO(st.st_mode)) return "a FIFO, not opened";
   if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device, not opened";
   if (!S_ISREG(st.st_mode)) return "neither a file nor a folder (a socket), not opened";
+  // As Windows shows it (Wine too): a file nobody may write is read-only, which the installer
+  // keeps.
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return "a read-only file";
   if (st.st_nlink != 1)
     return "a file with " + std::to_string(st.st_nlink) +
            " names (a hard link), not written through";
