@@ -88,10 +88,10 @@ extract   Writes the entries beneath DIR with the installer's safety rules: unsa
           "/" separate folders, but only a folder before "\" is made when missing; paths
           of 260 characters or more (DIR's full path included) are refused. A symbolic
           link below DIR is never followed. Every file is created new: an existing plain
-          file with one name is replaced; a hard link, a symbolic link, a FIFO, a device
-          or a folder at the name is kept, neither written through nor opened, and the
-          entry is an error. Of a directory cut short, the entries read before the cut
-          are written, and the exit code is 1.
+          file with one name is replaced; a read-only file, a hard link, a symbolic link, a
+          FIFO, a device or a folder at the name is kept, neither written through nor
+          opened, and the entry is an error. Of a directory cut short, the entries read
+          before the cut are written, and the exit code is 1.
 verify    Checks the signature, the directory offset, every record and every entry's bytes
           against the file and against the digest table; names what is wrong where (the
           first 20 findings, then a count) and ends with a summary line. Exit code 1 when

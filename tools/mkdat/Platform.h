@@ -82,7 +82,8 @@ class OutputFile {
 // path (util/EntryPath.h: the same splitting, the same folders made, the same limits, counted
 // from root's full path) and its rules for what is in the way: nothing beneath root is
 // followed when it is a symbolic link, and an existing name is replaced only when it is a
-// plain file with one name; anything else (a link, a hard link, a FIFO, a device, a folder)
+// plain file with one name that may be written; anything else (a read-only file, a link, a
+// hard link, a FIFO, a device, a folder)
 // refuses the entry and is neither written through nor opened. On Windows it is the
 // installer's own walk (util/HeldTree_win.h).
 class EntryWriter {
