@@ -1,18 +1,19 @@
 // The one way from an archive entry's name to an open new file of the installation run. The
-// install folder and every folder beneath it that the run makes or enters are held open for
-// the whole run, each checked once on its own handle, and every file is created exclusively
-// relative to the handle of its folder (util/HeldFolder_win.h: how, and why that keeps links
-// planted in the folder, or swapped in during the run, from leading the run outside it).
+// install folder is held open for the whole run, and the folders on the way to the current
+// entry while it is written, each checked on its own handle whenever it is entered, and every
+// file is created exclusively relative to the handle of its folder (util/HeldTree_win.h, the
+// walk the packer's extraction shares, and util/HeldFolder_win.h: how, and why that keeps
+// links planted in the folder, or swapped in during the run, from leading the run outside it).
 #pragma once
 
 #include <windows.h>
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 #include "rtl/Streams.h"
 #include "util/HeldFolder_win.h"
+#include "util/HeldTree_win.h"
 
 namespace installer {
 
@@ -41,9 +42,10 @@ class InstallFolder {
   bool OpenOrMake();
 
   // The entry name (one that passed uUtils::IsSafeEntryName) created as a new file below the
-  // folder. Backslashes and slashes both separate its parts, but only a folder before a
-  // backslash is made when missing, and only one whose path has fewer than 248 characters
-  // (as CreateDirectoryA would); each folder costs its calls once per run. A name that
+  // folder, split as util/EntryPath.h says: backslashes and slashes both separate its parts,
+  // but only a folder before a backslash is made when missing, and only one whose path has
+  // fewer than 248 characters (as CreateDirectoryA would); consecutive entries of one folder
+  // cost its calls once. A name that
   // exists is replaced only when it is a plain file with a single name: deleted through its
   // handle and created anew. Anything else throws EFCreateError("Cannot create file
   // <folder>\<name>"): a link or reparse point met on the way or at the name, a folder, a
@@ -55,16 +57,9 @@ class InstallFolder {
   const std::string& Text() const { return folder_; }
 
  private:
-  const uUtils::THeldFolder& FolderOf(const std::string& name, const std::string& target);
-
   std::string folder_;
-  std::string root_;       // folder_ with its trailing backslash: targets are root_ + name
-  size_t fullLength_ = 0;  // of the folder's full path with its trailing backslash; 0: unknown
-  uUtils::THeldFolder held_;
-  // The folders below held_ entered so far, by the parts of their names joined by backslashes.
-  std::unordered_map<std::string, uUtils::THeldFolder> below_;
-  std::string lastKey_;  // the folder of the last file created, and its entry
-  const uUtils::THeldFolder* last_ = nullptr;
+  std::string root_;  // folder_ with its trailing backslash: targets are root_ + name
+  uUtils::THeldTree tree_;
 };
 
 }  // namespace installer

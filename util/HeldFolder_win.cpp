@@ -160,6 +160,7 @@ THeldResult THeldFolder::NewFile(const std::string& name) const {
     result.fault = FaultOf(status);
     return result;
   }
+  result.existed = true;
   {
     // An existing name: opened once, without following it and shared with nobody, checked on
     // that handle and deleted through it.

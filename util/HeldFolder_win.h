@@ -30,12 +30,15 @@ enum class HeldFault {
   NotReplaceable,  // an existing file the replace rule keeps: read-only, hidden, system, or
                    // a file with more than one name
   System,          // refused by the system (access, sharing, a name it cannot hold, ...)
+  NoFileName,      // an entry name that ends in a separator (or is empty): it names a folder
+  TooLong,         // an entry whose path the ANSI calls could not name (util/EntryPath.h)
 };
 
 // What a name below a held folder became: a handle, or the fault that stopped it.
 struct THeldResult {
   rtl::TWinHandle handle;
   HeldFault fault = HeldFault::None;
+  bool existed = false;  // the file's name was there already: the fault is about what is there
 };
 
 class THeldFolder {

@@ -22,6 +22,11 @@
 #include "tests/harness/uidriver/Actions.h"
 #include "tests/hostile/HostSide.h"
 #include "tests/hostile/HostileTest.h"
+#include "tests/hostile/seam/MadeFolderSwap.h"
+
+#ifndef HOSTILE_SWAP_SEAM
+#error "HOSTILE_SWAP_SEAM: the path of the made-folder swap seam DLL, set by the build"
+#endif
 
 #ifndef HOSTILE_MKDAT_EXE
 #error "HOSTILE_MKDAT_EXE: the path of mkdat.exe, set by the build"
@@ -314,6 +319,98 @@ TEST_F(ExtractIntoLinksTest, FollowsNoLinkAndWritesTheRest) {
   ExpectOutsideUntouched();
   ExpectNothingChangedOutside({root_});
 }
+
+// The install folder the run makes, swapped from the Linux side for a link to outside at the
+// moment it comes into being, before the call that made it returns (the test's seam inside
+// Setup.exe, tests/hostile/seam/MadeFolderSwap.h): the run holds the folder from the moment it
+// exists, so it goes on writing into the folder it made, moved aside now, and nothing reaches
+// outside. Made first and held after (by its path, or by a second open), it would be the link.
+class MadeFolderSwapTest : public LinkTest {
+ protected:
+  ~MadeFolderSwapTest() override {
+    if (hook_) UnhookWindowsHookEx(hook_);
+    if (dll_) FreeLibrary(dll_);
+    if (shared_) UnmapViewOfFile(shared_);
+  }
+
+  // The seam loaded into the program's UI thread, its imports wrapped; false when it failed.
+  bool LoadSeam(const RunningSetup& run) {
+    const DWORD pid = run.process.Id();
+    mapping_ = rtl::TWinHandle(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                                  sizeof(MadeFolderSwap),
+                                                  MadeFolderSwapName(pid).c_str()));
+    if (!mapping_) return false;
+    shared_ = static_cast<MadeFolderSwap*>(MapViewOfFile(mapping_.Get(), FILE_MAP_WRITE, 0, 0, 0));
+    if (!shared_) return false;
+    lstrcpynA(shared_->linkTarget, HostPath(outside_).c_str(), MAX_PATH);
+    dll_ = LoadLibraryA(e2e::WinePath(HOSTILE_SWAP_SEAM).c_str());
+    if (!dll_) return false;
+    const auto proc = reinterpret_cast<HOOKPROC>(
+        reinterpret_cast<void*>(GetProcAddress(dll_, kMadeFolderSwapProc)));
+    const DWORD thread = GetWindowThreadProcessId(run.window.window, nullptr);
+    hook_ = proc ? SetWindowsHookExA(WH_CALLWNDPROCRET, proc, dll_, thread) : nullptr;
+    if (!hook_) return false;
+    // The system loads the seam into the program with the first message the hook sees there.
+    for (int i = 0; i < 100 && shared_->ready == 0; ++i) {
+      DWORD_PTR ignored = 0;
+      SendMessageTimeoutA(run.window.window, WM_NULL, 0, 0, SMTO_BLOCK, 1000, &ignored);
+      Sleep(50);
+    }
+    return shared_->ready == 1;
+  }
+
+  rtl::TWinHandle mapping_;
+  MadeFolderSwap* shared_ = nullptr;
+  HMODULE dll_ = nullptr;
+  HHOOK hook_ = nullptr;
+};
+
+// Which folder the run makes first, and so has swapped: the install folder, or (the install
+// folder there already) the entry's folder bin.
+struct MadeFolderCase {
+  const char* label;
+  bool installFolderThere;
+};
+
+void PrintTo(const MadeFolderCase& c, std::ostream* os) { *os << c.label; }
+
+class MadeFolderSwapCases : public MadeFolderSwapTest,
+                            public ::testing::WithParamInterface<MadeFolderCase> {};
+
+TEST_P(MadeFolderSwapCases, TheRunWritesIntoTheFolderItMadeAndNothingOutside) {
+  const bool there = GetParam().installFolderThere;
+  // Files of the folder swapped only: under Wine a folder made beneath a moved one resolves
+  // through the link now and is refused (see SwappedFolderTest).
+  const std::string folder = there ? "bin\\" : "";
+  WriteArchive(dat::BuildArchive({{"options.setup.txt", OptionsText("Swap", "{cur}target"), false},
+                                  {folder + "first.txt", "first", false},
+                                  {folder + "after.txt", "after", false}}));
+  ASSERT_TRUE(CreateDirectoryA(outside_.c_str(), nullptr));
+  e2e::WriteBytes(victim_, "secret");
+  if (there) {
+    ASSERT_TRUE(CreateDirectoryA(InstallFolder().c_str(), nullptr));
+  }
+  const std::string swapped = there ? root_ + "bin" : InstallFolder();
+  links_.push_back(swapped);  // the link the seam puts there, removed from the host
+  const std::string moved = swapped + "-moved\\";
+
+  auto run = StartAndPrepare("");
+  ASSERT_TRUE(run);
+  ASSERT_TRUE(LoadSeam(*run));
+  Click(run->window.butInstall);
+  EXPECT_EQ(run->process.WaitExit(), std::optional<DWORD>(0));
+  ASSERT_EQ(shared_->swapped, 1) << "the seam swapped no folder";
+  EXPECT_EQ(std::string(shared_->folder), swapped);
+  EXPECT_EQ(e2e::ReadBytes(moved + "first.txt"), "first");
+  EXPECT_EQ(e2e::ReadBytes(moved + "after.txt"), "after");
+  ExpectOutsideUntouched();
+  ExpectNothingChangedOutside({root_, moved});
+}
+
+INSTANTIATE_TEST_SUITE_P(Made, MadeFolderSwapCases,
+                         ::testing::Values(MadeFolderCase{"TheInstallFolder", false},
+                                           MadeFolderCase{"TheEntrysFolder", true}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace hostile

@@ -1,6 +1,8 @@
 #include "tools/mkdat/Packer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -202,6 +204,94 @@ TEST_F(Pack, RemovesItsTemporaryFileWhenAFileShrinksWhilePacked) {
       src + "/docs/Прочти меня.txt: the file became shorter while it was packed");
   EXPECT_EQ(ReadFile(out.Path("old.dat")), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(out.Root()), fs::directory_iterator()), 2);
+}
+
+// What is put in a scanned file's place after the scan, before the pack opens it: the pack's
+// own progress report (after a.txt's bytes, before b.txt is opened) is the moment. Each is an
+// error naming the file, nothing of what took its place is read (the outside file's bytes
+// reach no archive), nothing is waited on, and no archive is left.
+TEST(PackSwap, WhatTookAScannedFilesPlaceIsAnErrorNamingItAndIsNeverRead) {
+  struct Case {
+    const char* what;
+    std::function<bool(const TempTree&)> swap;  // false: this system cannot make the case
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"another file renamed over it",
+       [](const TempTree& t) {
+         t.Write("other.txt", "OTHER");  // as long as b.txt: only its identity differs
+         fs::rename(t.Path("other.txt"), t.Path("src/b.txt"));
+         return true;
+       },
+       "now another file, not read"},
+      {"a link to a file outside",
+       [](const TempTree& t) {
+         fs::remove(t.Path("src/b.txt"));
+         fs::create_symlink(t.Path("outside.txt"), t.Path("src/b.txt"));
+         return true;
+       },
+       "now a symbolic link, not followed"},
+      {"the followed link retargeted outside",
+       [](const TempTree& t) {
+         fs::remove(t.Path("src/c.txt"));
+         fs::create_symlink(t.Path("outside.txt"), t.Path("src/c.txt"));
+         return true;
+       },
+       "now a symbolic link, not followed"},
+      {"a folder",
+       [](const TempTree& t) {
+         fs::remove(t.Path("src/b.txt"));
+         return fs::create_directory(t.Path("src/b.txt"));
+       },
+       "now a folder"},
+      {"a FIFO",
+       [](const TempTree& t) {
+         fs::remove(t.Path("src/b.txt"));
+         return ::mkfifo(t.Path("src/b.txt").c_str(), 0666) == 0;
+       },
+       "now a device, a FIFO or a socket, not read"},
+      {"a device",
+       [](const TempTree& t) {
+         fs::remove(t.Path("src/b.txt"));
+         return ::mknod(t.Path("src/b.txt").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+       },
+       "now a device, a FIFO or a socket, not read"},
+      {"gone", [](const TempTree& t) { return fs::remove(t.Path("src/b.txt")); }, "gone"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempTree t;
+    t.Write("outside.txt", "OUTSD");
+    t.Write("src/a.txt", "alpha");
+    t.Write("src/b.txt", "bravo");
+    t.Write("src/c.txt", "charlie");
+    // b.txt is read through a link inside the folder, which the scan follows.
+    if (std::string(c.what) == "the followed link retargeted outside") {
+      fs::remove(t.Path("src/b.txt"));
+      fs::create_symlink("c.txt", t.Path("src/b.txt"));
+    }
+    PackRequest r;
+    r.sourceDir = t.Path("src");
+    r.outputPath = t.Path("game.dat");
+    r.name = "x";
+    bool swapped = false, made = true;
+    auto swap = [&](const mkdat::PackProgress& p) {
+      if (!swapped && p.bytesDone > 0) made = c.swap(t), swapped = true;
+    };
+    std::vector<std::string> warnings;
+    try {
+      PackDirectory(r, warnings, swap);
+      if (!made) continue;  // not made here (a device needs root)
+      ADD_FAILURE() << "packed without an error";
+    } catch (const PackError& e) {
+      ASSERT_TRUE(made) << e.Message();
+      EXPECT_NE(e.Message().find(t.Path("src/b.txt") +
+                                 ": changed since the folder was scanned: " + c.says),
+                std::string::npos)
+          << e.Message();
+    }
+    EXPECT_FALSE(fs::exists(t.Path("game.dat")));
+  }
 }
 
 TEST_F(Pack, RefusesMoreThanTwoGibibytesBeforeWriting) {

@@ -75,9 +75,9 @@ TEST(OutputFileDeathTest, AnInterruptedRunRemovesItsTemporaryFile) {
   }
 }
 
-TEST(CreateFileBeneath, MakesTheFoldersBetween) {
+TEST(EntryWriter, MakesTheFoldersBetween) {
   TempTree t;
-  auto file = mkdat::CreateFileBeneath(t.Root().string(), {"a", "b", "c.txt"});
+  auto file = mkdat::EntryWriter(t.Root().string()).Create("a\\b\\c.txt");
   file->WriteBuffer("abc", 3);
   file.reset();
   EXPECT_EQ(ReadFile(t.Path("a/b/c.txt")), "abc");

@@ -174,27 +174,42 @@ INSTANTIATE_TEST_SUITE_P(
                       InsideCase{"under a drive root", "C:\\", "C:\\a", true}),
     test_names::CamelOf(&InsideCase::label));
 
-TEST_F(WinPlatform, CreateFileBeneathMakesTheFoldersBetweenAndStaysInside) {
-  auto file = mkdat::CreateFileBeneath(Root(), {"a", "b", "c.txt"});
+TEST_F(WinPlatform, EntryWriterMakesTheFoldersBetweenAndReplacesAPlainFile) {
+  mkdat::EntryWriter writer(Root());
+  auto file = writer.Create("a\\b\\c.txt");
   file->WriteBuffer("abc", 3);
   file.reset();
   EXPECT_EQ(ReadBytes(dir_.File("a\\b\\c.txt")), "abc");
   // Written again: a plain file is replaced.
-  mkdat::CreateFileBeneath(Root(), {"a", "b", "c.txt"})->WriteBuffer("new", 3);
+  writer.Create("a\\b\\c.txt")->WriteBuffer("new", 3);
   EXPECT_EQ(ReadBytes(dir_.File("a\\b\\c.txt")), "new");
-  ExpectThrowsWithMessage<rtl::Exception>(
-      [&] {
-        mkdat::CreateFileBeneath(dir_.File("a"), {"..", "..", "x.txt"});
-      },
-      "not a plain name below the folder", MessageMatch::Holds);
-  ExpectThrowsWithMessage<rtl::Exception>(
-      [&] {
-        mkdat::CreateFileBeneath(Root(), {"a", "b", "c.txt", "d.txt"});
-      },
-      "is in the way", MessageMatch::Holds);
-  EXPECT_EQ(GetFileAttributesA(dir_.File("..\\x.txt").c_str()), INVALID_FILE_ATTRIBUTES);
-  ExpectThrowsWithMessage<rtl::Exception>([&] { mkdat::CreateFileBeneath(Root(), {}); },
-                                          "empty entry name");
+  ExpectThrowsWithMessage<rtl::Exception>([&] { writer.Create("a\\b\\c.txt\\d.txt"); },
+                                          "is in the way", MessageMatch::Holds);
+}
+
+// The pack opens a file only while it is the one its scan found: another file renamed over
+// it, a folder in its place or nothing at all is an error naming it, and nothing is read.
+TEST_F(WinPlatform, OpenScannedFileOpensOnlyTheFileTheScanFound) {
+  const std::string path = dir_.File("a.txt");
+  WriteBytes(path, "alpha");
+  const mkdat::NodeInfo scanned = mkdat::Inspect(path, false);
+  {
+    const auto file = mkdat::OpenScannedFile(path, scanned, path);
+    char bytes[5];
+    EXPECT_EQ(file->Read(bytes, 5), 5);
+    EXPECT_EQ(std::string(bytes, 5), "alpha");
+  }
+  WriteBytes(dir_.File("b.txt"), "bravo");  // as long: only its identity differs
+  ASSERT_TRUE(MoveFileExA(dir_.File("b.txt").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
+  const std::string changed = path + ": changed since the folder was scanned: ";
+  ExpectThrowsWithMessage<rtl::Exception>([&] { mkdat::OpenScannedFile(path, scanned, path); },
+                                          changed + "now another file, not read");
+  ASSERT_TRUE(DeleteFileA(path.c_str()));
+  ExpectThrowsWithMessage<rtl::Exception>([&] { mkdat::OpenScannedFile(path, scanned, path); },
+                                          changed + "gone");
+  ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
+  ExpectThrowsWithMessage<rtl::Exception>([&] { mkdat::OpenScannedFile(path, scanned, path); },
+                                          changed + "now a folder");
 }
 
 TEST_F(WinPlatform, OutputFileAppearsOnlyWhenCommitted) {

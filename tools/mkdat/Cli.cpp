@@ -55,6 +55,11 @@ pack      Packs every file under SOURCE_DIR into the data archive OUT.dat for Se
           FIFO, more than 2 GiB of data, an archive file name that breaks the same rules.
           Symbolic links are followed when they lead to a file or folder inside SOURCE_DIR;
           a link that leads outside it, nowhere, or back into its own folder is an error.
+          A hard link is packed as the file it is. Each file is read as the scan found it:
+          opened without following a link and without waiting, and only while it is the
+          same file (device and inode); anything put in its place or on its path after
+          the scan (another file, a link, a folder, a FIFO or a device) is an error naming
+          it, and nothing of it is read.
           The options are checked as the installer reads them: errors for a UTF-16 options
           file, a macro in the wrong letter case ({PFILE}), a default folder without a
           drive or with a name Windows cannot create (a display name holding : * ? " < > |
@@ -81,8 +86,14 @@ pack      Packs every file under SOURCE_DIR into the data archive OUT.dat for Se
 list      One line per entry: index, size, scrambled or plain, name.
 extract   Writes the entries beneath DIR with the installer's safety rules: unsafe names
           (absolute, "..", device names, ...) are skipped with a warning; nothing is
-          written outside DIR. Of a directory cut short, the entries read before the cut
-          are written, and the exit code is 1.
+          written outside DIR. A name becomes a path as the installer makes it: "\" and
+          "/" separate folders, but only a folder before "\" is made when missing; paths
+          of 260 characters or more (DIR's full path included) are refused. A symbolic
+          link below DIR is never followed. Every file is created new: an existing plain
+          file with one name is replaced; a read-only file, a hard link, a symbolic link, a
+          FIFO, a device or a folder at the name is kept, neither written through nor
+          opened, and the entry is an error. Of a directory cut short, the entries read
+          before the cut are written, and the exit code is 1.
 verify    Checks the signature, the directory offset, every record and every entry's bytes
           against the file and against the digest table; names what is wrong where (the
           first 20 findings, then a count) and ends with a summary line. Exit code 1 when

@@ -63,6 +63,20 @@ std::string DescribeFault(const uUtils::EntryNameCheck& check) {
   return "";
 }
 
+std::string DescribePathFault(uUtils::EntryPathFault fault, size_t pathLength) {
+  switch (fault) {
+    case uUtils::EntryPathFault::None:
+      return "";
+    case uUtils::EntryPathFault::NamesAFolder:
+      return "the name ends in a separator: it names a folder, not a file";
+    case uUtils::EntryPathFault::TooLong:
+      return "its path would be " + std::to_string(pathLength) +
+             " characters long; the installer refuses paths of " +
+             std::to_string(uUtils::kTargetPathLimit) + " or more";
+  }
+  return "";
+}
+
 std::string ProblemWithEntryName(const std::string& ansiName) {
   if (ansiName.size() > static_cast<size_t>(dat::kMaxNameLength))
     return "the stored name is " + std::to_string(ansiName.size()) +

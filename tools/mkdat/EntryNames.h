@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "util/EntryPath.h"
 #include "util/SafeEntryName.h"
 
 namespace mkdat {
@@ -21,6 +22,11 @@ std::string ProblemWithEntryName(const std::string& ansiName);
 // The rule of the installer's safety check that a name breaks, in words, such as
 // "reserved device name CON in part \"con.txt\"".
 std::string DescribeFault(const uUtils::EntryNameCheck& check);
+
+// Why an entry cannot be written beneath a folder by the installer's way to a path, in words:
+// it names a folder, or its path (pathLength characters, the folder's full path included)
+// is longer than Windows' ANSI calls can name.
+std::string DescribePathFault(uUtils::EntryPathFault fault, size_t pathLength);
 
 // Why native text (UTF-8 in the POSIX build) has no code page 1251 form, naming the first
 // character that has none, such as "character U+00E9 'é' has no code page 1251 form".

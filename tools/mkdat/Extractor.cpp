@@ -1,6 +1,5 @@
 #include "tools/mkdat/Extractor.h"
 
-#include <algorithm>
 #include <memory>
 
 #include "archive/codec/DatCodec.h"
@@ -11,24 +10,6 @@
 #include "util/SafeEntryName.h"
 
 namespace mkdat {
-
-namespace {
-
-std::vector<std::string> NativeParts(const std::string& ansiName) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (char c : ansiName + '\\') {
-    if (c != '\\' && c != '/') {
-      part += c;
-    } else if (!part.empty()) {
-      parts.push_back(AnsiToNative(part));
-      part.clear();
-    }
-  }
-  return parts;
-}
-
-}  // namespace
 
 ExtractResult ExtractArchive(const std::string& archivePath, const std::string& destDir,
                              std::vector<std::string>& warnings, std::vector<std::string>& errors) {
@@ -48,6 +29,7 @@ ExtractResult ExtractArchive(const std::string& archivePath, const std::string& 
                        " read before the cut");
   }
   EnsureFolder(destDir);
+  EntryWriter writer(destDir);
   for (const ArchiveEntry& e : report.entries) {
     const std::string label = "entry " + std::to_string(e.index) + " \"" + Printable(e.name) + "\"";
     if (const uUtils::EntryNameCheck check = uUtils::CheckEntryName(e.name);
@@ -62,7 +44,7 @@ ExtractResult ExtractArchive(const std::string& archivePath, const std::string& 
       continue;
     }
     try {
-      std::unique_ptr<rtl::TStream> target = CreateFileBeneath(destDir, NativeParts(e.name));
+      std::unique_ptr<rtl::TStream> target = writer.Create(e.name);
       dat::CopyRun(*archive, e.offset, e.size, e.Scrambled(), *target);
       ++result.written;
     } catch (const rtl::Exception& ex) {

@@ -15,8 +15,9 @@ struct ExtractResult {
 };
 
 // Entries are written in directory order, so of two with the same name the later one stays,
-// as with the installer. Both "\" and "/" separate folders. Problems are appended to errors
-// (the run goes on with the next entry where it can). Of a directory cut short the records
+// as with the installer. A name becomes a path as the installer makes it (EntryWriter,
+// util/EntryPath.h), and only a plain file with one name is replaced. Problems are appended to
+// errors (the run goes on with the next entry where it can). Of a directory cut short the records
 // read before the cut are written, and the cut is an error; an archive whose header is
 // broken writes nothing.
 ExtractResult ExtractArchive(const std::string& archivePath, const std::string& destDir,

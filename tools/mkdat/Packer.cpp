@@ -33,7 +33,7 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 class SourceReader : public rtl::TStream {
  public:
   SourceReader(const SourceFile& file, PackProgress& progress, const ProgressFn& report)
-      : file_(file), input_(OpenInput(file.diskPath)), progress_(progress), report_(report) {}
+      : file_(file), input_(OpenSourceFile(file)), progress_(progress), report_(report) {}
 
   int64_t Read(void* buffer, int64_t count) override {
     const int64_t got = input_->Read(buffer, count);
@@ -77,7 +77,7 @@ std::string ReadWhole(const SourceFile& file) {
   if (file.size > kMaxOptionsFileSize)
     throw rtl::Exception(file.diskPath + ": too large for an options file (over 1 MiB)");
   std::string bytes(static_cast<size_t>(file.size), '\0');
-  const std::unique_ptr<rtl::TStream> input = OpenInput(file.diskPath);
+  const std::unique_ptr<rtl::TStream> input = OpenSourceFile(file);
   if (input->Read(bytes.data(), file.size) != file.size)
     throw rtl::Exception(file.diskPath + ": the file became shorter while it was read");
   return bytes;

@@ -50,6 +50,15 @@ std::string ReadProblem(const std::string& path);
 // The file opened for reading, positioned at 0, read in large pieces.
 std::unique_ptr<rtl::TStream> OpenInput(const std::string& path);
 
+// The file a scan found at path (scanned: what Inspect said of it then), opened for reading
+// without following a link at path and without waiting on it (a FIFO or a device is not
+// waited for), and only when it is still that file: a plain file of the same device and inode
+// (on Windows, volume serial and file index). Whatever took its place or its path since the
+// scan (another file, a link, a folder, a special file) is an rtl::Exception naming shownAs,
+// and nothing of it is read.
+std::unique_ptr<rtl::TStream> OpenScannedFile(const std::string& path, const NodeInfo& scanned,
+                                              const std::string& shownAs);
+
 // A new file written beside its final path under a temporary name, and renamed into place
 // by Commit(); destroyed without Commit() it is removed, so that a failed run leaves no file.
 class OutputFile {
@@ -69,10 +78,31 @@ class OutputFile {
   std::unique_ptr<Impl> impl_;
 };
 
-// Creates the file root/parts[0]/.../parts[n-1] anew, making the folders between; never
-// leaves root: no part is followed when it is a symbolic link. Throws rtl::Exception.
-std::unique_ptr<rtl::TStream> CreateFileBeneath(const std::string& root,
-                                                const std::vector<std::string>& parts);
+// Writes entries beneath the folder root, by the installer's way from an entry's name to a
+// path (util/EntryPath.h: the same splitting, the same folders made, the same limits, counted
+// from root's full path) and its rules for what is in the way: nothing beneath root is
+// followed when it is a symbolic link, and an existing name is replaced only when it is a
+// plain file with one name that may be written; anything else (a read-only file, a link, a
+// hard link, a FIFO, a device, a folder)
+// refuses the entry and is neither written through nor opened. On Windows it is the
+// installer's own walk (util/HeldTree_win.h).
+class EntryWriter {
+ public:
+  // Throws rtl::Exception when root cannot be opened.
+  explicit EntryWriter(const std::string& root);
+  ~EntryWriter();
+  EntryWriter(const EntryWriter&) = delete;
+  EntryWriter& operator=(const EntryWriter&) = delete;
+
+  // The entry's file (a name that passed IsSafeEntryName, in code page 1251) created anew.
+  // Throws rtl::Exception naming the path and why it was refused.
+  std::unique_ptr<rtl::TStream> Create(const std::string& ansiName);
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
 // Creates the folder (and its parents) when missing. Throws rtl::Exception.
 void EnsureFolder(const std::string& path);
 

@@ -15,6 +15,7 @@
 #include "rtl/Descriptor_posix.h"
 #include "rtl/Errors.h"
 #include "rtl/TextRoutines.h"
+#include "tools/mkdat/EntryNames.h"
 #include "tools/mkdat/Platform.h"
 
 namespace mkdat {
@@ -145,6 +146,29 @@ std::unique_ptr<rtl::TStream> OpenInput(const std::string& path) {
   return std::make_unique<rtl::TFileStream>(path, fd, rtl::FileMode::OpenRead);
 }
 
+std::unique_ptr<rtl::TStream> OpenScannedFile(const std::string& path, const NodeInfo& scanned,
+                                              const std::string& shownAs) {
+  const std::string changed = shownAs + ": changed since the folder was scanned: ";
+  rtl::TDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (fd.Get() < 0) {
+    if (errno == ELOOP) throw rtl::Exception(changed + "now a symbolic link, not followed");
+    if (errno == ENOENT) throw rtl::Exception(changed + "gone");
+    Fail("cannot open", shownAs);
+  }
+  struct stat st {};
+  if (::fstat(fd.Get(), &st) != 0) Fail("cannot open", shownAs);
+  if (S_ISDIR(st.st_mode)) throw rtl::Exception(changed + "now a folder");
+  if (!S_ISREG(st.st_mode))
+    throw rtl::Exception(changed + "now a device, a FIFO or a socket, not read");
+  if (st.st_dev != scanned.device || st.st_ino != scanned.inode)
+    throw rtl::Exception(changed + "now another file, not read");
+  // Reads of a plain file do not wait anyway; the flag goes so that nothing else changes.
+  const int flags = ::fcntl(fd.Get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+    Fail("cannot open", shownAs);
+  return std::make_unique<rtl::TFileStream>(shownAs, fd.Release(), rtl::FileMode::OpenRead);
+}
+
 struct OutputFile::Impl {
   std::string finalPath;
   std::string tempPath;
@@ -190,25 +214,85 @@ void OutputFile::Commit() {
   impl_->cleanup.reset();
 }
 
-std::unique_ptr<rtl::TStream> CreateFileBeneath(const std::string& root,
-                                                const std::vector<std::string>& parts) {
-  if (parts.empty()) throw rtl::Exception("empty entry name");
-  rtl::TDescriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.Get() < 0) Fail("cannot open the folder", root);
-  std::string shown = root;
-  for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    shown = JoinPath(shown, parts[i]);
-    if (::mkdirat(folder.Get(), parts[i].c_str(), 0777) != 0 && errno != EEXIST)
+namespace {
+
+// Why the name at folder/name, found there already, is kept: "" when it is a plain file with
+// one name, which may be replaced. Asked of the name itself, never of what it leads to, and
+// without opening it: a FIFO or a device is neither waited on nor touched.
+std::string WhyKept(int folder, const std::string& name) {
+  struct stat st {};
+  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Reason();
+  if (S_ISLNK(st.st_mode)) return "a symbolic link, not followed";
+  if (S_ISDIR(st.st_mode)) return "a folder";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO, not opened";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device, not opened";
+  if (!S_ISREG(st.st_mode)) return "neither a file nor a folder (a socket), not opened";
+  // As Windows shows it (Wine too): a file nobody may write is read-only, which the installer
+  // keeps.
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return "a read-only file";
+  if (st.st_nlink != 1)
+    return "a file with " + std::to_string(st.st_nlink) +
+           " names (a hard link), not written through";
+  return "";
+}
+
+}  // namespace
+
+struct EntryWriter::Impl {
+  std::string root;
+  rtl::TDescriptor folder;
+  size_t rootLength = 0;  // of root's full path with its trailing separator
+};
+
+EntryWriter::EntryWriter(const std::string& root) : impl_(std::make_unique<Impl>()) {
+  impl_->root = root;
+  impl_->folder.Reset(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (impl_->folder.Get() < 0) Fail("cannot open the folder", root);
+  const std::string full = CanonicalPath(root);
+  impl_->rootLength = (full.empty() ? root : full).size() + 1;
+}
+
+EntryWriter::~EntryWriter() = default;
+
+std::unique_ptr<rtl::TStream> EntryWriter::Create(const std::string& ansiName) {
+  const std::string shownName = JoinPath(impl_->root, AnsiToNative(ansiName));
+  const uUtils::EntryPath path = uUtils::SplitEntryPath(ansiName, impl_->rootLength);
+  if (path.fault != uUtils::EntryPathFault::None)
+    throw rtl::Exception(shownName + ": " +
+                         DescribePathFault(path.fault, impl_->rootLength + ansiName.size()));
+  rtl::TDescriptor held;
+  int folder = impl_->folder.Get();
+  std::string shown = impl_->root;
+  for (const uUtils::EntryFolder& part : path.folders) {
+    const std::string native = AnsiToNative(part.name);
+    shown = JoinPath(shown, native);
+    if (part.make && ::mkdirat(folder, native.c_str(), 0777) != 0 && errno != EEXIST)
       Fail("cannot create the folder", shown);
     // O_NOFOLLOW: a link planted under root must not lead the writing out of it.
     const int next =
-        ::openat(folder.Get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0) Fail("cannot enter the folder", shown);
-    folder.Reset(next);
+        ::openat(folder, native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      if (errno == ENOENT)
+        throw rtl::Exception("cannot enter the folder " + shown +
+                             ": missing (a folder before a '/' is entered, never made)");
+      Fail("cannot enter the folder", shown);
+    }
+    held.Reset(next);
+    folder = next;
   }
-  shown = JoinPath(shown, parts.back());
-  const int fd = ::openat(folder.Get(), parts.back().c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const std::string file = AnsiToNative(path.file);
+  shown = JoinPath(shown, file);
+  // Created exclusively: nothing at the name is opened, followed or truncated. A plain file
+  // with one name is removed first (its name only) and created anew, as the installer does.
+  constexpr int kNewFile = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::openat(folder, file.c_str(), kNewFile, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    if (const std::string why = WhyKept(folder, file); !why.empty())
+      throw rtl::Exception(shown + " exists and is not a plain file with one name (" + why +
+                           "): kept, the entry not written");
+    if (::unlinkat(folder, file.c_str(), 0) != 0) Fail("cannot replace", shown);
+    fd = ::openat(folder, file.c_str(), kNewFile, 0666);
+  }
   if (fd < 0) Fail("cannot create", shown);
   return std::make_unique<rtl::TFileStream>(shown, fd, rtl::FileMode::Create);
 }

@@ -10,8 +10,10 @@
 #include "rtl/Errors.h"
 #include "rtl/FileRoutines.h"
 #include "rtl/WinHandle.h"
+#include "tools/mkdat/EntryNames.h"
 #include "tools/mkdat/Platform.h"
 #include "util/HeldFolder_win.h"
+#include "util/HeldTree_win.h"
 #include "util/SystemPaths_win.h"
 #include "util/uUtils.h"
 
@@ -71,6 +73,13 @@ NodeInfo Inspect(const std::string& path, bool followLinks) {
     return info;
   }
   if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !reparse) {
+    // The volume and file index too, so that the pack opens this very file again.
+    const rtl::TWinHandle file(OpenForQuery(path));
+    BY_HANDLE_FILE_INFORMATION about{};
+    if (file && ::GetFileInformationByHandle(file.Get(), &about)) {
+      info.device = about.dwVolumeSerialNumber;
+      info.inode = (static_cast<uint64_t>(about.nFileIndexHigh) << 32) | about.nFileIndexLow;
+    }
     info.kind = NodeKind::File;
     return info;
   }
@@ -131,6 +140,35 @@ std::unique_ptr<rtl::TStream> OpenInput(const std::string& path) {
                                             rtl::ShareMode::DenyWrite);
 }
 
+std::unique_ptr<rtl::TStream> OpenScannedFile(const std::string& path, const NodeInfo& scanned,
+                                              const std::string& shownAs) {
+  const std::string changed = shownAs + ": changed since the folder was scanned: ";
+  // The name itself, never what a link at it leads to; a folder opens too, to be named.
+  rtl::TWinHandle file(
+      ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+      throw rtl::Exception(changed + "gone");
+    throw rtl::Exception("cannot open " + shownAs + ": " + uUtils::SystemErrorText(error));
+  }
+  BY_HANDLE_FILE_INFORMATION about{};
+  if (!::GetFileInformationByHandle(file.Get(), &about))
+    throw rtl::Exception("cannot open " + shownAs + ": " + SystemReason());
+  if (about.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    throw rtl::Exception(changed + "now a link, not followed");
+  if (about.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    throw rtl::Exception(changed + "now a folder");
+  if ((about.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) ||
+      ::GetFileType(file.Get()) != FILE_TYPE_DISK)
+    throw rtl::Exception(changed + "now a device, a FIFO or a socket, not read");
+  const uint64_t index = (static_cast<uint64_t>(about.nFileIndexHigh) << 32) | about.nFileIndexLow;
+  if (about.dwVolumeSerialNumber != scanned.device || index != scanned.inode)
+    throw rtl::Exception(changed + "now another file, not read");
+  return std::make_unique<rtl::TFileStream>(shownAs, file.Release());
+}
+
 struct OutputFile::Impl {
   std::string finalPath;
   std::string tempPath;
@@ -173,16 +211,46 @@ void OutputFile::Commit() {
 namespace {
 
 // Why a step below the destination was refused, in the packer's words.
-std::string Refusal(uUtils::HeldFault fault, const std::string& path) {
-  switch (fault) {
+std::string Refusal(const uUtils::THeldResult& file, const std::string& path, size_t pathLength) {
+  if (file.existed) {
+    std::string what;
+    switch (file.fault) {
+      case uUtils::HeldFault::Link:
+        what = "a link, not followed";
+        break;
+      case uUtils::HeldFault::NotAFolder:
+        what = "a folder, or a link to one";
+        break;
+      case uUtils::HeldFault::NotReplaceable:
+        what = "a hard link, or a read-only, hidden or system file, not written through";
+        break;
+      default:  // Wine's view of a dangling link, a FIFO or a device: it opens none of them
+        what = "a dangling link, a FIFO, a device or another special file, not opened: " +
+               SystemReason();
+        break;
+    }
+    return path + " exists and is not a plain file with one name (" + what +
+           "): kept, the entry not written";
+  }
+  switch (file.fault) {
     case uUtils::HeldFault::Link:
-      return path + " is a link or leads outside the folder: not followed";
+      return path +
+             ": a link, or a folder that leads outside the destination, on the way: not "
+             "followed";
     case uUtils::HeldFault::NotOnePart:
       return "not a plain name below the folder: " + path;
+    case uUtils::HeldFault::Missing:
+      return path +
+             ": a folder on the way is missing (a folder before a '/' is entered, never "
+             "made)";
     case uUtils::HeldFault::NotAFolder:
       return path + " is in the way: a file where a folder belongs, or a folder where a file does";
-    case uUtils::HeldFault::NotReplaceable:
-      return path + " exists and is not a plain file with one name: kept";
+    case uUtils::HeldFault::NotReplaceable:  // the name came back after the old file went
+      return path + " was made again by another program while it was replaced: kept";
+    case uUtils::HeldFault::NoFileName:
+      return path + ": " + DescribePathFault(uUtils::EntryPathFault::NamesAFolder, pathLength);
+    case uUtils::HeldFault::TooLong:
+      return path + ": " + DescribePathFault(uUtils::EntryPathFault::TooLong, pathLength);
     default:
       return "cannot create " + path + ": " + SystemReason();
   }
@@ -190,22 +258,29 @@ std::string Refusal(uUtils::HeldFault fault, const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<rtl::TStream> CreateFileBeneath(const std::string& root,
-                                                const std::vector<std::string>& parts) {
-  if (parts.empty()) throw rtl::Exception("empty entry name");
-  // The installer's rules: the destination held, each folder beneath it entered or made
-  // relative to the one above and checked on its handle, the file created exclusively.
+// The installer's rules: the destination held, each folder beneath it entered or made
+// relative to the one above and checked on its handle, the file created exclusively.
+struct EntryWriter::Impl {
+  std::string root;  // with its trailing backslash
+  size_t rootLength = 0;
+  uUtils::THeldTree tree;
+};
+
+EntryWriter::EntryWriter(const std::string& root) : impl_(std::make_unique<Impl>()) {
+  impl_->root = uUtils::IncludeBackslash(root);
   uUtils::THeldFolder folder = uUtils::THeldFolder::Open(root);
   if (!folder) throw rtl::Exception("cannot open the folder " + root + ": " + SystemReason());
-  std::string shown = root;
-  for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    shown = JoinPath(shown, parts[i]);
-    folder = folder.Enter(parts[i], true);
-    if (!folder) throw rtl::Exception(Refusal(folder.Fault(), shown));
-  }
-  shown = JoinPath(shown, parts.back());
-  uUtils::THeldResult file = folder.NewFile(parts.back());
-  if (!file.handle) throw rtl::Exception(Refusal(file.fault, shown));
+  const std::string full = uUtils::FullPathOf(impl_->root);
+  impl_->rootLength = full.empty() ? 0 : uUtils::IncludeBackslash(full).size();
+  impl_->tree = uUtils::THeldTree(std::move(folder), impl_->rootLength);
+}
+
+EntryWriter::~EntryWriter() = default;
+
+std::unique_ptr<rtl::TStream> EntryWriter::Create(const std::string& ansiName) {
+  const std::string shown = impl_->root + ansiName;
+  uUtils::THeldResult file = impl_->tree.NewFile(ansiName);
+  if (!file.handle) throw rtl::Exception(Refusal(file, shown, impl_->rootLength + ansiName.size()));
   return std::make_unique<rtl::TFileStream>(shown, file.handle.Release());
 }
 

@@ -70,6 +70,7 @@ class TreeWalker {
   size_t Visit(const std::string& path, const std::string& name, const std::string& storedPrefix,
                const std::string& relative, std::vector<std::string>& emptyFolders) {
     NodeInfo info = Inspect(path, false);
+    std::string openPath = path;
     if (info.kind == NodeKind::Symlink) {
       const std::string target = CanonicalPath(path);
       if (target.empty()) return Problem(path, "symbolic link that leads nowhere");
@@ -79,6 +80,7 @@ class TreeWalker {
                                  ", outside the source folder (only links to files and folders "
                                  "inside it are followed, unless --follow-outside-links)");
       info = Inspect(path, true);
+      openPath = target;
     }
     if (info.kind == NodeKind::Missing) return Problem(path, "vanished while the folder was read");
     if (info.kind == NodeKind::Special)
@@ -97,14 +99,14 @@ class TreeWalker {
         return Problem(path, "a second options file (also " + tree_.optionsFile->diskPath + ")");
       if (const std::string why = ReadProblem(path); !why.empty())
         return Problem(path, "cannot be read: " + why);
-      tree_.optionsFile = SourceFile{kOptionsName, path, info.size};
+      tree_.optionsFile = SourceFile{kOptionsName, path, info.size, openPath, info};
       return 1;
     }
     if (const std::string why = ProblemWithEntryName(stored); !why.empty())
       return Problem(path, why);
     if (const std::string why = ReadProblem(path); !why.empty())
       return Problem(path, "cannot be read: " + why);
-    tree_.files.push_back(SourceFile{stored, path, info.size});
+    tree_.files.push_back(SourceFile{stored, path, info.size, openPath, info});
     return 1;
   }
 
@@ -155,6 +157,10 @@ void WarnOfCaseCollisions(SourceTree& tree) {
 }
 
 }  // namespace
+
+std::unique_ptr<rtl::TStream> OpenSourceFile(const SourceFile& file) {
+  return OpenScannedFile(file.openPath, file.scanned, file.diskPath);
+}
 
 SourceTree ScanSourceTree(const std::string& root, const ScanOptions& options) {
   SourceTree tree;

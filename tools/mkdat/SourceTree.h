@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tools/mkdat/Exclude.h"
 #include "tools/mkdat/OptionsResource.h"
+#include "tools/mkdat/Platform.h"
 
 namespace mkdat {
 
@@ -16,7 +18,15 @@ struct SourceFile {
   std::string storedName;  // code page 1251, parts separated by backslashes
   std::string diskPath;    // native path, also used to name the file in messages
   int64_t size = 0;
+  // What the scan found: the path without links that is opened (diskPath, or where the link
+  // at diskPath led), and the file's identity there, which the pack checks when it opens it.
+  std::string openPath;
+  NodeInfo scanned;
 };
+
+// The file opened for reading, only if it is still the one the scan checked
+// (OpenScannedFile); an rtl::Exception naming it otherwise.
+std::unique_ptr<rtl::TStream> OpenSourceFile(const SourceFile& file);
 
 struct SourceTree {
   std::vector<SourceFile> files;          // sorted by stored name, byte by byte

@@ -186,3 +186,38 @@ TEST(InstallFolder, AFolderThatCannotBeOpenedRefusesEveryFile) {
 }
 
 }  // namespace
+
+// The run holds the folders on the way to the current entry, not every folder it made: under
+// Wine each held folder costs a descriptor, so a run over more folders than the process may
+// open descriptors fails if they add up. CTest runs this case again with a low limit
+// (ulimit -n, InstallFolderFewDescriptors) and more folders than the limit.
+TEST(InstallFolder, HoldsOnlyTheFoldersOnTheWayToTheCurrentEntry) {
+  TempDir dir;
+  const std::string root = dir.File("root\\");
+  installer::InstallFolder folder(root);
+  ASSERT_TRUE(folder.OpenOrMake());
+  constexpr int kFolders = 600;
+  for (int i = 0; i < kFolders; ++i) {
+    const std::string name = "f" + std::to_string(i) + "\\sub\\file.txt";
+    folder.Create(name)->WriteBuffer("x", 1);
+  }
+  for (int i = 0; i < kFolders; i += 97)
+    EXPECT_EQ(ReadBytes(root + "f" + std::to_string(i) + "\\sub\\file.txt"), "x") << i;
+}
+
+// A folder left and entered again is checked again: one that became a file meanwhile (or a
+// link, tested through Setup.exe) refuses the entry instead of being taken for the folder the
+// run made.
+TEST(InstallFolder, AFolderEnteredAgainIsCheckedAgain) {
+  TempDir dir;
+  const std::string root = dir.File("root\\");
+  installer::InstallFolder folder(root);
+  ASSERT_TRUE(folder.OpenOrMake());
+  folder.Create("bin\\first.txt");
+  folder.Create("other\\x.txt");  // bin is no longer held
+  ASSERT_TRUE(MoveFileExA((root + "bin").c_str(), dir.File("moved").c_str(), 0));
+  WriteBytes(root + "bin", "a file now");
+  ExpectThrowsWithMessage<rtl::EFCreateError>([&] { folder.Create("bin\\second.txt"); },
+                                              "Cannot create file " + root + "bin\\second.txt");
+  EXPECT_FALSE(rtl::FileExists(dir.File("moved\\second.txt")));
+}
