@@ -89,6 +89,13 @@ inline RecordFields DecodeRecordFields(const uint8_t* p) {
 
 inline bool IsScrambled(uint8_t flag) { return flag == kScrambledFlag; }
 
+// The size of the record that starts at p, of left bytes to the directory's end: its fixed part
+// and its name; 0 when the directory ends inside it (left is at least 1).
+inline size_t RecordSizeAt(const uint8_t* p, size_t left) {
+  const size_t size = static_cast<size_t>(kRecordFixedSize) + p[0];
+  return size <= left ? size : 0;
+}
+
 // Serialises one directory record. Only the low 32 bits of size and offset go into the
 // file, so tests can write values of 2^31 and more. A name over 255 bytes throws
 // rtl::Exception naming it.

@@ -1,6 +1,15 @@
 #include "archive/codec/PayloadPin.h"
 
+#include "archive/codec/DatFormat.h"
+
 namespace dat {
+
+TDigest CombinePinDigest(const uint8_t* header, const std::vector<TDigest>& pieces) {
+  TDigestHasher hasher;
+  hasher.Update(header, kHeaderSize);
+  for (const TDigest& piece : pieces) hasher.Update(piece.data(), piece.size());
+  return hasher.Final();
+}
 
 std::string EncodePin(const TPin& pin) { return DigestToHex(pin.digest) + "\n" + pin.fileName; }
 

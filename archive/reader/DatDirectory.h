@@ -1,6 +1,6 @@
 // The directory of an archive in memory: its records in file order and, in one block, the
-// bytes of all their names, so that reading a directory takes the same few allocations
-// whatever the number of its records.
+// directory's bytes as read, which their names point into, so that reading a directory takes
+// one read and the same few allocations whatever the number of its records.
 #pragma once
 
 #include <cstdint>
@@ -31,11 +31,12 @@ inline std::string operator+(const std::string& left, TEntryName right) {
 }
 
 // One directory entry, exactly as read.
+// The two bytes last, so that a directory of a million entries holds no padding between them.
 struct TData {
-  uint8_t NameLen = 0;
   TEntryName Name;  // bytes as read: no case change, zero bytes included
   int32_t Offset = 0;
   int32_t Size = 0;
+  uint8_t NameLen = 0;
   uint8_t Scrambled = 0;  // dat::kScrambledFlag = stored scrambled
 };
 
@@ -52,16 +53,25 @@ class TEntryList {
   std::vector<TData>::const_iterator begin() const { return records_.begin(); }
   std::vector<TData>::const_iterator end() const { return records_.end(); }
 
-  // Reads the records from start to fileSize of stream: one pass counts them and their name
-  // bytes, a second fills storage of exactly that size. A record that the file ends inside
-  // fails with the stream's read error, as exact reads of each field would. observe sees the
-  // bytes of the pass whose records are kept, in order.
+  // Reads the directory from start to fileSize of stream in one read, then its records: one
+  // pass over the bytes counts them, a second fills storage of exactly that size. A record that
+  // the file ends inside, or a file that no longer has the bytes, fails with the stream's read
+  // error; a directory the memory cannot hold is the out-of-memory error. whenRead, when given,
+  // is called once with all the directory's bytes before they are parsed; they stay valid, and
+  // unchanged, while the list lives, so that others may read them while the parse goes on.
   void Read(rtl::TStream& stream, int64_t start, int64_t fileSize,
-            const std::function<void(const uint8_t*, size_t)>& observe = {});
+            const std::function<void(const uint8_t*, size_t)>& whenRead = {});
 
  private:
+  // Bytes left as the allocation gives them: each is read into before it is used.
+  struct UninitialisedByte {
+    uint8_t value;
+    UninitialisedByte() {}  // NOLINT: deliberately leaves value as it is
+  };
+  static_assert(sizeof(UninitialisedByte) == 1, "one byte each");
+
   std::vector<TData> records_;
-  std::vector<char> names_;
+  std::vector<UninitialisedByte> bytes_;
 };
 
 }  // namespace dat

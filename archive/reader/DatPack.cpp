@@ -2,17 +2,20 @@
 // name and extraction of an entry's bytes, descrambled.
 #include "archive/reader/DatPack.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "archive/codec/DatCodec.h"
 #include "archive/codec/DatFormat.h"
 #include "archive/codec/DigestTable.h"
+#include "archive/codec/PayloadPin.h"
 #include "archive/reader/ArchiveTexts.h"
 #include "archive/reader/PayloadMismatch.h"
 #include "archive/reader/VerifyingStream.h"
 #include "rtl/Errors.h"
 #include "rtl/FileRoutines.h"
 #include "rtl/Messages.h"
+#include "rtl/TaskPool.h"
 #include "rtl/TextRoutines.h"
 #include "util/uUtils.h"
 
@@ -26,42 +29,119 @@ namespace {
 // notices when a callback closed or replaced the archive under it.
 unsigned long gArchiveGeneration = 0;
 
-// The pin every open is checked against, once RequirePayloadDigest was called, and the open
-// archive's digest table, read and checked with its directory.
+// The pin every open is checked against, once RequirePayloadDigest was called; what the pinned
+// open of the archive found: its header, the digests of its table's pieces, and the table itself
+// once a copy needed it.
 std::optional<TDigest> gPinDigest;
+struct TPinnedOpen {
+  uint8_t header[dat::kHeaderSize] = {};
+  std::vector<TDigest> tablePieces;
+};
+std::optional<TPinnedOpen> gPinned;
 std::unique_ptr<TDigestTable> gDigests;
 
 // Where the directory of the open archive starts, as the codec's rule says.
 int32_t DirectoryStart() { return dat::DirectoryStart(static_cast<uint64_t>(DatPack.DirOffset)); }
 
-// The pinned open: the header, the directory and the digest table read and hashed as they are
-// parsed, every byte of them part of the digest (header, directory, table, in this order)
-// that must equal the pin. Never the kept directory: the file may have changed since. What
-// differs, or cannot be read, is the archive's mismatch; no message of its own is shown.
+// Hashing workers for the pinned open: at most this many, and none for an archive whose
+// pinned bytes are only a few pieces (hashed on the caller's thread instead).
+constexpr int kMaxPinWorkers = 8;
+constexpr int64_t kPiecesWorthAWorker = 4;
+
+// The pinned open: the header, the digest table and the directory, every byte of them part of
+// the digest that must equal the pin (PayloadPin.h). The table is read piece by piece into a
+// few buffers while workers hash the pieces read before; then the directory is read whole,
+// and its pieces are hashed by the workers while the caller's thread parses it. Never the kept
+// directory: the file may have changed since. What differs, or cannot be read, is the archive's
+// mismatch; no message of its own is shown.
 void ReadPinnedDirectory(const TDigest& pin) {
   rtl::TStream& stream = *DatPack.Stream;
   const int64_t fileSize = stream.Size();
-  uint8_t header[dat::kHeaderSize] = {};
+  TPinnedOpen opened;
+  uint8_t* const header = opened.header;
   stream.SetPosition(0);
   if (fileSize < dat::kHeaderSize || stream.Read(header, dat::kHeaderSize) != dat::kHeaderSize ||
       !dat::HasSignature(header))
     throw EPayloadMismatch(-1, "");
   DatPack.DirOffset = static_cast<int64_t>(dat::StoredDirOffset(header));
-  const int32_t start = DirectoryStart();
-  if (start < dat::kHeaderSize) throw EPayloadMismatch(-1, "");
+  const int64_t start = DirectoryStart();
+  const int64_t tableOffset = StoredTableOffset(header);
+  if (start < dat::kHeaderSize || start >= fileSize || tableOffset < dat::kHeaderSize ||
+      tableOffset + kDigestTableHeadSize > start)
+    throw EPayloadMismatch(-1, "");
 
-  TDigestHasher hasher;
-  hasher.Update(header, sizeof header);
-  DatPack.Entries->Read(stream, start, fileSize,
-                        [&hasher](const uint8_t* bytes, size_t n) { hasher.Update(bytes, n); });
+  const int64_t tableSize = start - tableOffset;
+  const int64_t dirPieces = PinPieces(fileSize - start);
+  const int64_t tablePieces = PinPieces(tableSize);
+  std::vector<TDigest> pieces(static_cast<size_t>(dirPieces + tablePieces));
+  const int64_t allPieces = dirPieces + tablePieces;
+  const int workers =
+      allPieces < kPiecesWorthAWorker ? 0 : rtl::TTaskPool::WorkersFor(allPieces, kMaxPinWorkers);
+  // The table: piece t goes into buffer t % buffers once the task of piece t - buffers is done.
+  // The buffers outlive the pool, whose end waits for the tasks still reading them.
+  const int64_t buffers = std::min<int64_t>(tablePieces, workers + 2);
+  std::vector<std::vector<uint8_t>> ring(static_cast<size_t>(buffers));
+  std::vector<rtl::TTaskPool::Ticket> tickets(static_cast<size_t>(tablePieces));
+  rtl::TTaskPool pool(workers);
+  for (int64_t t = 0; t < tablePieces; ++t) {
+    if (t >= buffers) pool.WaitFor(tickets[static_cast<size_t>(t - buffers)]);
+    std::vector<uint8_t>& buffer = ring[static_cast<size_t>(t % buffers)];
+    const int64_t n = std::min(kPinPieceSize, tableSize - t * kPinPieceSize);
+    buffer.resize(static_cast<size_t>(n));
+    stream.SetPosition(tableOffset + t * kPinPieceSize);
+    if (stream.Read(buffer.data(), n) != n) throw EPayloadMismatch(-1, "");
+    if (t == 0 &&
+        !std::equal(kDigestTableMagic, kDigestTableMagic + kDigestTableHeadSize, buffer.begin(),
+                    [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }))
+      throw EPayloadMismatch(-1, "");
+    TDigest* const out = &pieces[static_cast<size_t>(dirPieces + t)];
+    tickets[static_cast<size_t>(t)] =
+        pool.Submit([out, &buffer] { *out = HashBytes(buffer.data(), buffer.size()); });
+  }
+
+  // The directory's pieces, from the list's own bytes, which stay put while it is parsed.
+  DatPack.Entries->Read(stream, start, fileSize, [&](const uint8_t* bytes, size_t n) {
+    for (int64_t d = 0; d < dirPieces; ++d) {
+      const int64_t at = d * kPinPieceSize;
+      const size_t count =
+          static_cast<size_t>(std::min(kPinPieceSize, static_cast<int64_t>(n) - at));
+      TDigest* const out = &pieces[static_cast<size_t>(d)];
+      pool.Submit([out, bytes, at, count] { *out = HashBytes(bytes + at, count); });
+    }
+  });
+  pool.Wait();
+
+  // The table holds exactly the blocks of these entries.
+  int64_t blocks = 0;
+  for (const TData& e : *DatPack.Entries) blocks += DigestBlocks(std::max<int64_t>(e.Size, 0));
+  if (tableSize != kDigestTableHeadSize + blocks * static_cast<int64_t>(kDigestSize))
+    throw EPayloadMismatch(-1, "");
+  if (CombinePinDigest(header, pieces) != pin) throw EPayloadMismatch(-1, "");
+  opened.tablePieces.assign(pieces.begin() + dirPieces, pieces.end());
+  gPinned = std::move(opened);
+}
+
+// The digest table of the archive opened pinned, read when a copy first needs it and checked
+// piece by piece against what the open hashed: the file may have changed since. What differs,
+// or cannot be read, fails the copy of entry index as its mismatch.
+const TDigestTable& PinnedDigests(int index, const TData& entry) {
+  if (gDigests) return *gDigests;
   std::vector<int64_t> sizes;
   sizes.reserve(DatPack.Entries->size());
   for (const TData& e : *DatPack.Entries) sizes.push_back(e.Size);
   auto table = std::make_unique<TDigestTable>();
-  if (!table->Read(stream, header, start, sizes)) throw EPayloadMismatch(-1, "");
-  hasher.Update(table->Bytes().data(), table->Bytes().size());
-  if (hasher.Final() != pin) throw EPayloadMismatch(-1, "");
+  bool same = table->Read(*DatPack.Stream, gPinned->header, DirectoryStart(), sizes);
+  const std::vector<uint8_t>& bytes = table->Bytes();
+  same = same && PinPieces(static_cast<int64_t>(bytes.size())) ==
+                     static_cast<int64_t>(gPinned->tablePieces.size());
+  for (size_t t = 0; same && t < gPinned->tablePieces.size(); ++t) {
+    const int64_t at = static_cast<int64_t>(t) * kPinPieceSize;
+    const int64_t n = std::min(kPinPieceSize, static_cast<int64_t>(bytes.size()) - at);
+    same = HashBytes(bytes.data() + at, static_cast<size_t>(n)) == gPinned->tablePieces[t];
+  }
+  if (!same) throw EPayloadMismatch(index, entry.Name);
   gDigests = std::move(table);
+  return *gDigests;
 }
 
 void ReadDirectory() {
@@ -135,6 +215,7 @@ void RequirePayloadDigest(const TDigest& digest) { gPinDigest = digest; }
 
 void CloseArchive() {
   gDigests.reset();
+  gPinned.reset();
   DatPack.Entries.reset();
   DatPack.Stream.reset();
   DatPack.FileName.clear();
@@ -195,13 +276,14 @@ void CopyEntryRun(Dest& dest, int index, const ChunkCallback& betweenChunks) {
   };
   hooks.betweenChunks = betweenChunks;
   const bool scrambled = dat::IsScrambled(entry.Scrambled);
-  if (!gDigests) {
+  if (!gPinned) {
     dat::CopyRun(source, entry.Offset, entry.Size, scrambled, dest, hooks);
     return;
   }
   // Pinned: the bytes are checked as they are copied, against digests of the entry's own (a
   // copy: a callback may close the archive).
-  TVerifyingStream checked(dest, gDigests->Block(static_cast<size_t>(index), 0),
+  const TDigestTable& digests = PinnedDigests(index, entry);
+  TVerifyingStream checked(dest, digests.Block(static_cast<size_t>(index), 0),
                            DigestBlocks(entry.Size), index, entry.Name, entry.Size);
   dat::CopyRun(source, entry.Offset, entry.Size, scrambled, checked, hooks);
   checked.Finish();

@@ -47,10 +47,11 @@ extern TDatPack DatPack;
 // rtl::Exception(dat::kArchiveInitError).
 bool OpenArchive(const std::string& path);
 // From now on every OpenArchive checks the archive against this pin digest (PayloadPin.h):
-// header, directory and digest table read whole and hashed; and every
-// extraction checks the entry's stored bytes against the table as it copies them. What differs
-// throws dat::EPayloadMismatch (PayloadMismatch.h), from OpenArchive in place of its
-// initialisation error.
+// header, directory and digest table read and hashed in pieces, on a few workers while the
+// directory is parsed, the table never held whole; and every extraction checks the entry's
+// stored bytes against the table (read at the first extraction, and checked against the
+// open's digests of its pieces) as it copies them. What differs throws dat::EPayloadMismatch
+// (PayloadMismatch.h), from OpenArchive in place of its initialisation error.
 void RequirePayloadDigest(const TDigest& digest);
 // Releases the open archive; the next OpenArchive reads its file anew.
 void CloseArchive();

@@ -15,8 +15,9 @@ namespace mkdat {
 // entry whose bytes differ from its digests; none when the archive has no digest table.
 std::vector<Finding> CheckPayloadDigests(rtl::TStream& file, const ArchiveReport& report);
 
-// The pin's digest: BLAKE3 of the header, the directory and the digest table, the same bytes
-// a pinned Setup.exe hashes. Nothing when the archive has no readable directory or table.
+// The pin's digest (archive/codec/PayloadPin.h): the header, then the pieces of the directory
+// and of the digest table, the same bytes a pinned Setup.exe hashes. Nothing when the archive has
+// no readable directory or table.
 std::optional<dat::TDigest> PinDigest(rtl::TStream& file, const ArchiveReport& report);
 
 }  // namespace mkdat
