@@ -29,16 +29,20 @@ namespace {
 // notices when a callback closed or replaced the archive under it.
 unsigned long gArchiveGeneration = 0;
 
-// The pin every open is checked against, once RequirePayloadDigest was called; what the pinned
-// open of the archive found: its header, the digests of its table's pieces, and the table itself
-// once a copy needed it.
+// The pin every open is checked against, once RequirePayloadDigest was called, and what the
+// pinned open of the archive found: its header and the digests of its table's pieces, against
+// which the copies check the table's bytes they read; and the table's piece read last, checked,
+// with where the blocks of one entry start, so that copies in order read each piece once.
 std::optional<TDigest> gPinDigest;
 struct TPinnedOpen {
   uint8_t header[dat::kHeaderSize] = {};
   std::vector<TDigest> tablePieces;
+  int64_t pieceRead = -1;
+  std::vector<uint8_t> piece;
+  size_t cursorEntry = 0;
+  int64_t cursorBlock = 0;  // the first block of entry cursorEntry
 };
 std::optional<TPinnedOpen> gPinned;
-std::unique_ptr<TDigestTable> gDigests;
 
 // Where the directory of the open archive starts, as the codec's rule says.
 int32_t DirectoryStart() { return dat::DirectoryStart(static_cast<uint64_t>(DatPack.DirOffset)); }
@@ -121,27 +125,47 @@ void ReadPinnedDirectory(const TDigest& pin) {
   gPinned = std::move(opened);
 }
 
-// The digest table of the archive opened pinned, read when a copy first needs it and checked
-// piece by piece against what the open hashed: the file may have changed since. What differs,
-// or cannot be read, fails the copy of entry index as its mismatch.
-const TDigestTable& PinnedDigests(int index, const TData& entry) {
-  if (gDigests) return *gDigests;
-  std::vector<int64_t> sizes;
-  sizes.reserve(DatPack.Entries->size());
-  for (const TData& e : *DatPack.Entries) sizes.push_back(e.Size);
-  auto table = std::make_unique<TDigestTable>();
-  bool same = table->Read(*DatPack.Stream, gPinned->header, DirectoryStart(), sizes);
-  const std::vector<uint8_t>& bytes = table->Bytes();
-  same = same && PinPieces(static_cast<int64_t>(bytes.size())) ==
-                     static_cast<int64_t>(gPinned->tablePieces.size());
-  for (size_t t = 0; same && t < gPinned->tablePieces.size(); ++t) {
-    const int64_t at = static_cast<int64_t>(t) * kPinPieceSize;
-    const int64_t n = std::min(kPinPieceSize, static_cast<int64_t>(bytes.size()) - at);
-    same = HashBytes(bytes.data() + at, static_cast<size_t>(n)) == gPinned->tablePieces[t];
+// The block digests of entry index of the archive opened pinned, read from its table when the
+// entry's copy starts: each piece of the table they lie in is read whole and checked against
+// the open's digest of it (the file may have changed since). What differs, or cannot be read,
+// fails the copy of the entry as its mismatch.
+std::vector<uint8_t> PinnedEntryDigests(int index, const TData& entry) {
+  TPinnedOpen& pinned = *gPinned;
+  const TEntryList& entries = *DatPack.Entries;
+  const auto at = static_cast<size_t>(index);
+  if (at < pinned.cursorEntry) {
+    pinned.cursorEntry = 0;
+    pinned.cursorBlock = 0;
   }
-  if (!same) throw EPayloadMismatch(index, entry.Name);
-  gDigests = std::move(table);
-  return *gDigests;
+  for (; pinned.cursorEntry < at; ++pinned.cursorEntry)
+    pinned.cursorBlock += DigestBlocks(std::max<int64_t>(entries[pinned.cursorEntry].Size, 0));
+
+  const int64_t tableOffset = StoredTableOffset(pinned.header);
+  const int64_t tableSize = DirectoryStart() - tableOffset;
+  std::vector<uint8_t> digests(static_cast<size_t>(DigestBlocks(entry.Size)) * kDigestSize);
+  const int64_t from = kDigestTableHeadSize + pinned.cursorBlock * int64_t{kDigestSize};
+  for (size_t done = 0; done < digests.size();) {
+    const int64_t byte = from + static_cast<int64_t>(done);
+    const int64_t p = byte / kPinPieceSize;
+    if (p != pinned.pieceRead) {
+      pinned.pieceRead = -1;
+      const int64_t n = std::min(kPinPieceSize, tableSize - p * kPinPieceSize);
+      if (p >= static_cast<int64_t>(pinned.tablePieces.size()) || n <= 0)
+        throw EPayloadMismatch(index, entry.Name);
+      pinned.piece.resize(static_cast<size_t>(n));
+      DatPack.Stream->SetPosition(tableOffset + p * kPinPieceSize);
+      if (DatPack.Stream->Read(pinned.piece.data(), n) != n ||
+          HashBytes(pinned.piece.data(), pinned.piece.size()) !=
+              pinned.tablePieces[static_cast<size_t>(p)])
+        throw EPayloadMismatch(index, entry.Name);
+      pinned.pieceRead = p;
+    }
+    const auto inPiece = static_cast<size_t>(byte - p * kPinPieceSize);
+    const size_t take = std::min(digests.size() - done, pinned.piece.size() - inPiece);
+    std::copy_n(pinned.piece.data() + inPiece, take, digests.data() + done);
+    done += take;
+  }
+  return digests;
 }
 
 void ReadDirectory() {
@@ -214,7 +238,6 @@ bool OpenArchive(const std::string& path) {
 void RequirePayloadDigest(const TDigest& digest) { gPinDigest = digest; }
 
 void CloseArchive() {
-  gDigests.reset();
   gPinned.reset();
   DatPack.Entries.reset();
   DatPack.Stream.reset();
@@ -282,9 +305,9 @@ void CopyEntryRun(Dest& dest, int index, const ChunkCallback& betweenChunks) {
   }
   // Pinned: the bytes are checked as they are copied, against digests of the entry's own (a
   // copy: a callback may close the archive).
-  const TDigestTable& digests = PinnedDigests(index, entry);
-  TVerifyingStream checked(dest, digests.Block(static_cast<size_t>(index), 0),
-                           DigestBlocks(entry.Size), index, entry.Name, entry.Size);
+  const std::vector<uint8_t> digests = PinnedEntryDigests(index, entry);
+  TVerifyingStream checked(dest, digests.data(), DigestBlocks(entry.Size), index, entry.Name,
+                           entry.Size);
   dat::CopyRun(source, entry.Offset, entry.Size, scrambled, checked, hooks);
   checked.Finish();
 }

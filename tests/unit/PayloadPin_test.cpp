@@ -163,6 +163,32 @@ TEST_F(PinnedReader, ATableChangedAfterTheOpenFailsTheFirstCopyNotTheOpen) {
   if (e) EXPECT_EQ(e->Entry(), 0);
 }
 
+TEST(PinnedCopy, ReadsEachEntrysDigestsFromAnyPieceOfTheTableInAnyOrder) {
+  // 9,000 entries of one byte: a table of two pieces, entry 8191's digest across their border.
+  rtl::TMemoryStream out;
+  dat::DatWriter writer(out, true);
+  for (int i = 0; i < 9000; ++i)
+    writer.AddEntry("e" + std::to_string(i), std::string(1, static_cast<char>(i % 251)),
+                    i % 2 == 1);
+  writer.Finish();
+  const std::string bytes = out.ToString();
+  const auto* header = reinterpret_cast<const uint8_t*>(bytes.data());
+  const int64_t tableOffset = dat::LoadU32(header + dat::kSignatureSize);
+  const int64_t dirStart = dat::DirectoryStart(dat::StoredDirOffset(header));
+  ASSERT_GT(dirStart - tableOffset, 256 * 1024);
+  dat::RequirePayloadDigest(PinDigest(bytes, tableOffset, dirStart));
+  testing_support::TempDir dir;
+  testing_support::WriteBytes(dir.File("t.dat"), bytes);
+  ASSERT_TRUE(dat::OpenArchive(dir.File("t.dat")));
+  for (int i : {8191, 8192, 5, 8999, 0, 8190}) {
+    SCOPED_TRACE(i);
+    rtl::TMemoryStream entry;
+    dat::ExtractEntry(entry, i);
+    EXPECT_EQ(entry.ToString(), std::string(1, static_cast<char>(i % 251)));
+  }
+  dat::CloseArchive();
+}
+
 // An archive of 20,000 entries of one block each, made by hand: its directory and its table are
 // three pieces each, hashed by the workers while the directory is parsed. Both digests below were
 // made with b3sum from the same bytes written by a script: the whole file's, and the pin's
