@@ -80,7 +80,8 @@ void TTaskPool::Work() {
 void TTaskPool::WaitFor(Ticket ticket) {
   std::unique_lock<std::mutex> lock(mutex_);
   while (!done_[ticket]) {
-    if (!RunOne(lock)) finished_.wait(lock);
+    // Only the tasks queued before it: the caller has its own work to go on with after it.
+    if (tasks_.empty() || tasks_.front().first > ticket || !RunOne(lock)) finished_.wait(lock);
   }
   if (error_) std::rethrow_exception(error_);
 }

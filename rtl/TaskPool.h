@@ -32,8 +32,8 @@ class TTaskPool {
   // Queues task; what it touches must stay valid until it has finished (WaitFor its ticket,
   // Wait, or the pool's end).
   Ticket Submit(std::function<void()> task);
-  // Until the task of ticket has finished, runs queued tasks on this thread or sleeps; then
-  // throws the first exception any task threw.
+  // Until the task of ticket has finished, runs the tasks queued up to it on this thread or
+  // sleeps; then throws the first exception any task threw.
   void WaitFor(Ticket ticket);
   // The same for every task submitted so far.
   void Wait();

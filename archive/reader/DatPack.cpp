@@ -47,17 +47,45 @@ std::optional<TPinnedOpen> gPinned;
 // Where the directory of the open archive starts, as the codec's rule says.
 int32_t DirectoryStart() { return dat::DirectoryStart(static_cast<uint64_t>(DatPack.DirOffset)); }
 
-// Hashing workers for the pinned open: at most this many, and none for an archive whose
-// pinned bytes are only a few pieces (hashed on the caller's thread instead).
-constexpr int kMaxPinWorkers = 8;
+// Hashing workers for the pinned open: at most this many (under Wine each thread costs about
+// 1 MiB of memory), and none for an archive whose pinned bytes are only a few pieces (read and
+// hashed on the caller's thread instead).
+constexpr int kMaxPinWorkers = 3;
 constexpr int64_t kPiecesWorthAWorker = 4;
+// The pinned bytes are read in runs of this many pieces, each run by one task.
+constexpr int64_t kPiecesPerRun = 16;
+
+// One region of the pinned bytes: its place in the file, and where its pieces' digests go.
+struct TPinnedRegion {
+  int64_t offset = 0;
+  int64_t size = 0;
+  TDigest* digests = nullptr;
+};
+
+// Reads pieces first to last (exclusive) of region through stream, each into dest at its place
+// in the region (or, when dest is null, one after the other into a buffer of its own), and
+// hashes each into the region's digests.
+void HashPieces(rtl::TStream& stream, const TPinnedRegion& region, int64_t first, int64_t last,
+                uint8_t* dest) {
+  std::vector<uint8_t> own;
+  for (int64_t p = first; p < last; ++p) {
+    const int64_t n = std::min(kPinPieceSize, region.size - p * kPinPieceSize);
+    if (dest == nullptr) own.resize(static_cast<size_t>(n));
+    uint8_t* const piece = dest != nullptr ? dest + p * kPinPieceSize : own.data();
+    if (dest != nullptr) TouchPages(piece, static_cast<size_t>(n));
+    stream.SetPosition(region.offset + p * kPinPieceSize);
+    if (stream.Read(piece, n) != n) throw EPayloadMismatch(-1, "");
+    region.digests[p] = HashBytes(piece, static_cast<size_t>(n));
+  }
+}
 
 // The pinned open: the header, the digest table and the directory, every byte of them part of
-// the digest that must equal the pin (PayloadPin.h). The table is read piece by piece into a
-// few buffers while workers hash the pieces read before; then the directory is read whole,
-// and its pieces are hashed by the workers while the caller's thread parses it. Never the kept
-// directory: the file may have changed since. What differs, or cannot be read, is the archive's
-// mismatch; no message of its own is shown.
+// the digest that must equal the pin (PayloadPin.h). Both are read in runs of pieces, each run
+// by a task with a handle of its own, the directory's straight into the directory's place, and
+// each piece is hashed as it is read; the caller's thread takes tasks too, then parses the
+// directory. Never the kept directory: the file may have changed since (the table's bytes a
+// copy uses are read again and checked against these pieces' digests). What differs, or
+// cannot be read, is the archive's mismatch; no message of its own is shown.
 void ReadPinnedDirectory(const TDigest& pin) {
   rtl::TStream& stream = *DatPack.Stream;
   const int64_t fileSize = stream.Size();
@@ -74,51 +102,48 @@ void ReadPinnedDirectory(const TDigest& pin) {
       tableOffset + kDigestTableHeadSize > start)
     throw EPayloadMismatch(-1, "");
 
-  const int64_t tableSize = start - tableOffset;
-  const int64_t dirPieces = PinPieces(fileSize - start);
-  const int64_t tablePieces = PinPieces(tableSize);
-  std::vector<TDigest> pieces(static_cast<size_t>(dirPieces + tablePieces));
-  const int64_t allPieces = dirPieces + tablePieces;
-  const int workers =
-      allPieces < kPiecesWorthAWorker ? 0 : rtl::TTaskPool::WorkersFor(allPieces, kMaxPinWorkers);
-  // The table: piece t goes into buffer t % buffers once the task of piece t - buffers is done.
-  // The buffers outlive the pool, whose end waits for the tasks still reading them.
-  const int64_t buffers = std::min<int64_t>(tablePieces, workers + 2);
-  std::vector<std::vector<uint8_t>> ring(static_cast<size_t>(buffers));
-  std::vector<rtl::TTaskPool::Ticket> tickets(static_cast<size_t>(tablePieces));
-  rtl::TTaskPool pool(workers);
-  for (int64_t t = 0; t < tablePieces; ++t) {
-    if (t >= buffers) pool.WaitFor(tickets[static_cast<size_t>(t - buffers)]);
-    std::vector<uint8_t>& buffer = ring[static_cast<size_t>(t % buffers)];
-    const int64_t n = std::min(kPinPieceSize, tableSize - t * kPinPieceSize);
-    buffer.resize(static_cast<size_t>(n));
-    stream.SetPosition(tableOffset + t * kPinPieceSize);
-    if (stream.Read(buffer.data(), n) != n) throw EPayloadMismatch(-1, "");
-    if (t == 0 &&
-        !std::equal(kDigestTableMagic, kDigestTableMagic + kDigestTableHeadSize, buffer.begin(),
-                    [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }))
-      throw EPayloadMismatch(-1, "");
-    TDigest* const out = &pieces[static_cast<size_t>(dirPieces + t)];
-    tickets[static_cast<size_t>(t)] =
-        pool.Submit([out, &buffer] { *out = HashBytes(buffer.data(), buffer.size()); });
+  const TPinnedRegion directory{start, fileSize - start};
+  const TPinnedRegion table{tableOffset, start - tableOffset};
+  const int64_t dirPieces = PinPieces(directory.size);
+  const int64_t allPieces = dirPieces + PinPieces(table.size);
+  std::vector<TDigest> pieces(static_cast<size_t>(allPieces));  // outlives the pool's tasks
+  const TPinnedRegion regions[] = {{directory.offset, directory.size, pieces.data()},
+                                   {table.offset, table.size, pieces.data() + dirPieces}};
+  uint8_t* const dirBytes = DatPack.Entries->Reserve(directory.size);
+  {
+    rtl::TTaskPool pool(allPieces < kPiecesWorthAWorker
+                            ? 0
+                            : rtl::TTaskPool::WorkersFor(allPieces, kMaxPinWorkers));
+    if (pool.Workers() == 0) {
+      for (const TPinnedRegion& region : regions)
+        HashPieces(stream, region, 0, PinPieces(region.size),
+                   &region == regions ? dirBytes : nullptr);
+      DatPack.Entries->Parse();
+    } else {
+      // The directory's runs first: once they are in, it is parsed while the table's are hashed.
+      const std::string path = DatPack.FileName;
+      std::vector<rtl::TTaskPool::Ticket> directoryRuns;
+      for (const TPinnedRegion& region : regions) {
+        uint8_t* const dest = &region == regions ? dirBytes : nullptr;
+        const int64_t count = PinPieces(region.size);
+        for (int64_t first = 0; first < count; first += kPiecesPerRun) {
+          const int64_t last = std::min(count, first + kPiecesPerRun);
+          const rtl::TTaskPool::Ticket ticket = pool.Submit([path, &region, first, last, dest] {
+            rtl::TFileStream own(path, rtl::FileMode::OpenRead, rtl::ShareMode::DenyNone);
+            HashPieces(own, region, first, last, dest);
+          });
+          if (dest != nullptr) directoryRuns.push_back(ticket);
+        }
+      }
+      for (const rtl::TTaskPool::Ticket run : directoryRuns) pool.WaitFor(run);
+      DatPack.Entries->Parse();
+      pool.Wait();
+    }
   }
 
-  // The directory's pieces, from the list's own bytes, which stay put while it is parsed.
-  DatPack.Entries->Read(stream, start, fileSize, [&](const uint8_t* bytes, size_t n) {
-    for (int64_t d = 0; d < dirPieces; ++d) {
-      const int64_t at = d * kPinPieceSize;
-      const size_t count =
-          static_cast<size_t>(std::min(kPinPieceSize, static_cast<int64_t>(n) - at));
-      TDigest* const out = &pieces[static_cast<size_t>(d)];
-      pool.Submit([out, bytes, at, count] { *out = HashBytes(bytes + at, count); });
-    }
-  });
-  pool.Wait();
-
   // The table holds exactly the blocks of these entries.
-  int64_t blocks = 0;
-  for (const TData& e : *DatPack.Entries) blocks += DigestBlocks(std::max<int64_t>(e.Size, 0));
-  if (tableSize != kDigestTableHeadSize + blocks * static_cast<int64_t>(kDigestSize))
+  if (table.size !=
+      kDigestTableHeadSize + DatPack.Entries->Blocks() * static_cast<int64_t>(kDigestSize))
     throw EPayloadMismatch(-1, "");
   if (CombinePinDigest(header, pieces) != pin) throw EPayloadMismatch(-1, "");
   opened.tablePieces.assign(pieces.begin() + dirPieces, pieces.end());
@@ -133,12 +158,26 @@ std::vector<uint8_t> PinnedEntryDigests(int index, const TData& entry) {
   TPinnedOpen& pinned = *gPinned;
   const TEntryList& entries = *DatPack.Entries;
   const auto at = static_cast<size_t>(index);
-  if (at < pinned.cursorEntry) {
+  // From the nearest of the first entry, the last one asked for and the end (whose first block
+  // is the count of all), so that copies in order, and the options found near the end, walk
+  // over few entries.
+  const auto blocksOf = [&entries](size_t i) {
+    return DigestBlocks(std::max<int64_t>(entries[i].Size, 0));
+  };
+  const size_t fromCursor =
+      at > pinned.cursorEntry ? at - pinned.cursorEntry : pinned.cursorEntry - at;
+  if (at < fromCursor) {
     pinned.cursorEntry = 0;
     pinned.cursorBlock = 0;
   }
+  if (entries.size() - at < std::min(at, fromCursor)) {
+    pinned.cursorEntry = entries.size();
+    pinned.cursorBlock = entries.Blocks();
+  }
   for (; pinned.cursorEntry < at; ++pinned.cursorEntry)
-    pinned.cursorBlock += DigestBlocks(std::max<int64_t>(entries[pinned.cursorEntry].Size, 0));
+    pinned.cursorBlock += blocksOf(pinned.cursorEntry);
+  for (; pinned.cursorEntry > at; --pinned.cursorEntry)
+    pinned.cursorBlock -= blocksOf(pinned.cursorEntry - 1);
 
   const int64_t tableOffset = StoredTableOffset(pinned.header);
   const int64_t tableSize = DirectoryStart() - tableOffset;
@@ -255,7 +294,7 @@ int FindEntry(const std::string& name) {
   return -1;
 }
 
-const TData& EntryAt(int index) {
+TData EntryAt(int index) {
   if (!DatPack.Entries || index < 0 || index >= static_cast<int>(DatPack.Entries->size())) {
     rtl::ThrowListIndexError(index);
   }

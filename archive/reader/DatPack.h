@@ -58,8 +58,9 @@ void CloseArchive();
 // Index of the entry whose name equals the lower-cased name byte for byte, the later one of
 // duplicates; -1 when none or when closed.
 int FindEntry(const std::string& name);
-// Index outside 0..Count-1 throws rtl::EListError.
-const TData& EntryAt(int index);
+// The entry at index, decoded from the directory: its name points into the directory's bytes,
+// valid until the archive is closed. Index outside 0..Count-1 throws rtl::EListError.
+TData EntryAt(int index);
 // Fills dest (fresh, empty) with the entry's file bytes, descrambled; dest ends at position 0.
 // The same copy as CopyEntryTo, into dest sized for the whole entry first; a failure leaves
 // dest empty.

@@ -189,16 +189,16 @@ TEST(PinnedCopy, ReadsEachEntrysDigestsFromAnyPieceOfTheTableInAnyOrder) {
   dat::CloseArchive();
 }
 
-// An archive of 20,000 entries of one block each, made by hand: its directory and its table are
-// three pieces each, hashed by the workers while the directory is parsed. Both digests below were
-// made with b3sum from the same bytes written by a script: the whole file's, and the pin's
-// (b3sum of each 256 KiB piece of the directory, then of the table, then b3sum of the header
-// followed by those digests' 32 bytes each).
-constexpr int kManyEntries = 20000;
+// An archive of 150,000 entries of one block each, made by hand: its directory (two reads) and
+// its table are 18 and 19 pieces, hashed by the workers as the directory is read and parsed. Both
+// digests below were made with b3sum from the same bytes written by a script: the whole file's, and
+// the pin's (b3sum of each 256 KiB piece of the directory, then of the table, then b3sum of the
+// header followed by those digests' 32 bytes each).
+constexpr int kManyEntries = 150000;
 constexpr int64_t kManyTableOffset = dat::kHeaderSize;
 constexpr int64_t kManyDirStart = kManyTableOffset + 4 + 32 * int64_t{kManyEntries};
-const char kManyFileB3sum[] = "fce891df71e8e5579a3a4f70fa88a122d0dd5a0dda21620946c1f7207ab6db2c";
-const char kManyPinB3sum[] = "6786d5f399d55e4ad4e4fc46ba11621b6428fb414b5f90dbc3762ed715d66db8";
+const char kManyFileB3sum[] = "e9905c918462cbbed81d06532bc243aa3c451433bf5068e9eff08f01a845ef60";
+const char kManyPinB3sum[] = "1a9c17b8a1b8bf0d7c04cf4045393d9775abbdaf80a84ea9f070b8fc3956eb96";
 
 std::string ManyEntries() {
   std::string a = "BMA";
@@ -237,7 +237,7 @@ class PinnedManyEntries : public ::testing::Test {
 TEST_F(PinnedManyEntries, OpensWithTheDigestB3sumGives) {
   ASSERT_TRUE(dat::OpenArchive(Write(many_)));
   ASSERT_EQ(dat::DatPack.Count, kManyEntries);
-  EXPECT_EQ(std::string(dat::EntryAt(kManyEntries - 1).Name), "f0000000000000019999");
+  EXPECT_EQ(std::string(dat::EntryAt(kManyEntries - 1).Name), "f0000000000000149999");
 }
 
 TEST_F(PinnedManyEntries, AByteChangedInAnyPieceFailsTheOpen) {
@@ -249,6 +249,7 @@ TEST_F(PinnedManyEntries, AByteChangedInAnyPieceFailsTheOpen) {
       {"the first name byte", kManyDirStart + 1},
       {"the last byte of the directory's first piece", kManyDirStart + kPiece - 1},
       {"the first byte of its second piece", kManyDirStart + kPiece},
+      {"the first byte of its second read", kManyDirStart + 4 * 1024 * 1024 + 1},
       {"the last byte of the file", end - 1},
       {"the table's first digest", kManyTableOffset + 4},
       {"the last byte of the table's first piece", kManyTableOffset + kPiece - 1},

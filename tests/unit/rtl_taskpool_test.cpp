@@ -45,6 +45,19 @@ TEST_P(TaskPoolTest, WaitForReturnsOnlyOnceThatTaskHasFinished) {
   EXPECT_EQ(fast, 1);
 }
 
+TEST(TaskPool, WaitForRunsOnlyTheTasksQueuedUpToItsOwn) {
+  rtl::TTaskPool pool(0);  // every task runs on this thread, inside a wait
+  std::vector<int> ran;
+  const rtl::TTaskPool::Ticket first = pool.Submit([&ran] { ran.push_back(1); });
+  const rtl::TTaskPool::Ticket second = pool.Submit([&ran] { ran.push_back(2); });
+  pool.Submit([&ran] { ran.push_back(3); });
+  pool.WaitFor(second);
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+  pool.WaitFor(first);  // long finished
+  pool.Wait();
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+}
+
 TEST_P(TaskPoolTest, ATasksExceptionReachesTheWaitAsItWas) {
   rtl::TTaskPool pool(GetParam());
   std::atomic<int> ran{0};
