@@ -160,7 +160,9 @@ TEST_F(PinnedReader, ATableChangedAfterTheOpenFailsTheFirstCopyNotTheOpen) {
   changed[static_cast<size_t>(packed_.tableOffset + 4 + 32 * 3 + 31)] ^= 1;
   testing_support::WriteBytes(path, changed);
   const auto e = ExpectThrows<dat::EPayloadMismatch>([&] { Extract(0); });
-  if (e) EXPECT_EQ(e->Entry(), 0);
+  if (e) {
+    EXPECT_EQ(e->Entry(), 0);
+  }
 }
 
 TEST(PinnedCopy, ReadsEachEntrysDigestsFromAnyPieceOfTheTableInAnyOrder) {
