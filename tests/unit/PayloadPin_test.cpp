@@ -158,7 +158,11 @@ TEST_F(PinnedReader, ATableChangedAfterTheOpenFailsTheFirstCopyNotTheOpen) {
   // The open only hashed the table: the copy reads it again, and must find what was pinned.
   std::string changed = packed_.bytes;
   changed[static_cast<size_t>(packed_.tableOffset + 4 + 32 * 3 + 31)] ^= 1;
-  testing_support::WriteBytes(path, changed);
+  {
+    // Rewritten while the archive is open: shared, as the archive's own handle shares it.
+    rtl::TFileStream file(path, rtl::FileMode::Create, rtl::ShareMode::DenyNone);
+    file.WriteBuffer(changed.data(), static_cast<int64_t>(changed.size()));
+  }
   const auto e = ExpectThrows<dat::EPayloadMismatch>([&] { Extract(0); });
   if (e) {
     EXPECT_EQ(e->Entry(), 0);
