@@ -41,9 +41,8 @@ std::string EncodeRecord(const std::string& name, int64_t size, int64_t offset, 
   return out;
 }
 
-DirectoryReader::DirectoryReader(rtl::TStream& stream, int64_t start, int64_t end,
-                                 ChunkSink observe)
-    : stream_(stream), position_(start), fetched_(start), end_(end), observe_(std::move(observe)) {
+DirectoryReader::DirectoryReader(rtl::TStream& stream, int64_t start, int64_t end)
+    : stream_(stream), position_(start), fetched_(start), end_(end) {
   stream_.SetPosition(start);
 }
 
@@ -68,14 +67,12 @@ void DirectoryReader::Refill() {
   buffer_.resize(static_cast<size_t>(want));
   // Fewer bytes than the size said: the file shrank while it was read.
   if (stream_.Read(buffer_.data(), want) != want) rtl::ThrowReadError();
-  if (observe_) observe_(buffer_.data(), buffer_.size());
   fetched_ += want;
   next_ = 0;
 }
 
-DirectoryWalker::DirectoryWalker(rtl::TStream& stream, int64_t start, int64_t end,
-                                 ChunkSink observe)
-    : reader_(stream, start, end, std::move(observe)) {}
+DirectoryWalker::DirectoryWalker(rtl::TStream& stream, int64_t start, int64_t end)
+    : reader_(stream, start, end) {}
 
 bool DirectoryWalker::Next(DirectoryRecord& record) {
   record = DirectoryRecord{};

@@ -89,6 +89,13 @@ inline RecordFields DecodeRecordFields(const uint8_t* p) {
 
 inline bool IsScrambled(uint8_t flag) { return flag == kScrambledFlag; }
 
+// The size of the record that starts at p, of left bytes to the directory's end: its fixed part
+// and its name; 0 when the directory ends inside it (left is at least 1).
+inline size_t RecordSizeAt(const uint8_t* p, size_t left) {
+  const size_t size = static_cast<size_t>(kRecordFixedSize) + p[0];
+  return size <= left ? size : 0;
+}
+
 // Serialises one directory record. Only the low 32 bits of size and offset go into the
 // file, so tests can write values of 2^31 and more. A name over 255 bytes throws
 // rtl::Exception naming it.
@@ -108,11 +115,10 @@ using ChunkSink = std::function<void(const uint8_t* bytes, size_t count)>;
 
 // Reads the bytes of a directory front to back, from start up to end, through a buffer, so
 // that a directory of many records costs a few large reads. A read at or past end, or one
-// the file no longer has the bytes for, is the stream's read error. observe, when given,
-// sees every byte fetched, in order: a digest of exactly what was parsed.
+// the file no longer has the bytes for, is the stream's read error.
 class DirectoryReader {
  public:
-  DirectoryReader(rtl::TStream& stream, int64_t start, int64_t end, ChunkSink observe = {});
+  DirectoryReader(rtl::TStream& stream, int64_t start, int64_t end);
 
   int64_t Position() const { return position_; }
   int64_t Left() const { return end_ - position_; }
@@ -129,7 +135,6 @@ class DirectoryReader {
   int64_t end_;
   std::vector<uint8_t> buffer_;
   size_t next_ = 0;
-  ChunkSink observe_;
 };
 
 // One directory record as the walk reads it.
@@ -140,13 +145,13 @@ struct DirectoryRecord {
   RecordFields fields;
 };
 
-// The one walk over a directory's records, front to back, for every reader of the format (the
-// installer's reader, mkdat's inspector, the benchmark's yardstick): each Next reads one whole
-// record through a DirectoryReader.
+// The one walk over a directory's records, front to back, for the readers that stream it
+// (mkdat's inspector, the benchmark's yardstick): each Next reads one whole record through a
+// DirectoryReader. The installer's reader holds the directory's bytes whole and takes its
+// records apart with RecordSizeAt and DecodeRecordFields, the same rules.
 class DirectoryWalker {
  public:
-  // observe: as for DirectoryReader.
-  DirectoryWalker(rtl::TStream& stream, int64_t start, int64_t end, ChunkSink observe = {});
+  DirectoryWalker(rtl::TStream& stream, int64_t start, int64_t end);
 
   bool AtEnd() const { return reader_.Left() <= 0; }
   int64_t End() const { return reader_.Position() + reader_.Left(); }

@@ -2,17 +2,20 @@
 // name and extraction of an entry's bytes, descrambled.
 #include "archive/reader/DatPack.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "archive/codec/DatCodec.h"
 #include "archive/codec/DatFormat.h"
 #include "archive/codec/DigestTable.h"
+#include "archive/codec/PayloadPin.h"
 #include "archive/reader/ArchiveTexts.h"
 #include "archive/reader/PayloadMismatch.h"
 #include "archive/reader/VerifyingStream.h"
 #include "rtl/Errors.h"
 #include "rtl/FileRoutines.h"
 #include "rtl/Messages.h"
+#include "rtl/TaskPool.h"
 #include "rtl/TextRoutines.h"
 #include "util/uUtils.h"
 
@@ -26,42 +29,182 @@ namespace {
 // notices when a callback closed or replaced the archive under it.
 unsigned long gArchiveGeneration = 0;
 
-// The pin every open is checked against, once RequirePayloadDigest was called, and the open
-// archive's digest table, read and checked with its directory.
+// The pin every open is checked against, once RequirePayloadDigest was called, and what the
+// pinned open of the archive found: its header and the digests of its table's pieces, against
+// which the copies check the table's bytes they read; and the table's piece read last, checked,
+// with where the blocks of one entry start, so that copies in order read each piece once.
 std::optional<TDigest> gPinDigest;
-std::unique_ptr<TDigestTable> gDigests;
+struct TPinnedOpen {
+  uint8_t header[dat::kHeaderSize] = {};
+  std::vector<TDigest> tablePieces;
+  int64_t pieceRead = -1;
+  std::vector<uint8_t> piece;
+  size_t cursorEntry = 0;
+  int64_t cursorBlock = 0;  // the first block of entry cursorEntry
+};
+std::optional<TPinnedOpen> gPinned;
 
 // Where the directory of the open archive starts, as the codec's rule says.
 int32_t DirectoryStart() { return dat::DirectoryStart(static_cast<uint64_t>(DatPack.DirOffset)); }
 
-// The pinned open: the header, the directory and the digest table read and hashed as they are
-// parsed, every byte of them part of the digest (header, directory, table, in this order)
-// that must equal the pin. Never the kept directory: the file may have changed since. What
-// differs, or cannot be read, is the archive's mismatch; no message of its own is shown.
+// Hashing workers for the pinned open: at most this many (under Wine each thread costs about
+// 1 MiB of memory), and none for an archive whose pinned bytes are only a few pieces (read and
+// hashed on the caller's thread instead).
+constexpr int kMaxPinWorkers = 3;
+constexpr int64_t kPiecesWorthAWorker = 4;
+// The pinned bytes are read in runs of this many pieces, each run by one task.
+constexpr int64_t kPiecesPerRun = 16;
+
+// One region of the pinned bytes: its place in the file, and where its pieces' digests go.
+struct TPinnedRegion {
+  int64_t offset = 0;
+  int64_t size = 0;
+  TDigest* digests = nullptr;
+};
+
+// Reads pieces first to last (exclusive) of region through stream, each into dest at its place
+// in the region (or, when dest is null, one after the other into a buffer of its own), and
+// hashes each into the region's digests.
+void HashPieces(rtl::TStream& stream, const TPinnedRegion& region, int64_t first, int64_t last,
+                uint8_t* dest) {
+  std::vector<uint8_t> own;
+  for (int64_t p = first; p < last; ++p) {
+    const int64_t n = std::min(kPinPieceSize, region.size - p * kPinPieceSize);
+    if (dest == nullptr) own.resize(static_cast<size_t>(n));
+    uint8_t* const piece = dest != nullptr ? dest + p * kPinPieceSize : own.data();
+    if (dest != nullptr) TouchPages(piece, static_cast<size_t>(n));
+    stream.SetPosition(region.offset + p * kPinPieceSize);
+    if (stream.Read(piece, n) != n) throw EPayloadMismatch(-1, "");
+    region.digests[p] = HashBytes(piece, static_cast<size_t>(n));
+  }
+}
+
+// The pinned open: the header, the digest table and the directory, every byte of them part of
+// the digest that must equal the pin (PayloadPin.h). Both are read in runs of pieces, each run
+// by a task with a handle of its own, the directory's straight into the directory's place, and
+// each piece is hashed as it is read; the caller's thread takes tasks too, then parses the
+// directory. Never the kept directory: the file may have changed since (the table's bytes a
+// copy uses are read again and checked against these pieces' digests). What differs, or
+// cannot be read, is the archive's mismatch; no message of its own is shown.
 void ReadPinnedDirectory(const TDigest& pin) {
   rtl::TStream& stream = *DatPack.Stream;
   const int64_t fileSize = stream.Size();
-  uint8_t header[dat::kHeaderSize] = {};
+  TPinnedOpen opened;
+  uint8_t* const header = opened.header;
   stream.SetPosition(0);
   if (fileSize < dat::kHeaderSize || stream.Read(header, dat::kHeaderSize) != dat::kHeaderSize ||
       !dat::HasSignature(header))
     throw EPayloadMismatch(-1, "");
   DatPack.DirOffset = static_cast<int64_t>(dat::StoredDirOffset(header));
-  const int32_t start = DirectoryStart();
-  if (start < dat::kHeaderSize) throw EPayloadMismatch(-1, "");
+  const int64_t start = DirectoryStart();
+  const int64_t tableOffset = StoredTableOffset(header);
+  if (start < dat::kHeaderSize || start >= fileSize || tableOffset < dat::kHeaderSize ||
+      tableOffset + kDigestTableHeadSize > start)
+    throw EPayloadMismatch(-1, "");
 
-  TDigestHasher hasher;
-  hasher.Update(header, sizeof header);
-  DatPack.Entries->Read(stream, start, fileSize,
-                        [&hasher](const uint8_t* bytes, size_t n) { hasher.Update(bytes, n); });
-  std::vector<int64_t> sizes;
-  sizes.reserve(DatPack.Entries->size());
-  for (const TData& e : *DatPack.Entries) sizes.push_back(e.Size);
-  auto table = std::make_unique<TDigestTable>();
-  if (!table->Read(stream, header, start, sizes)) throw EPayloadMismatch(-1, "");
-  hasher.Update(table->Bytes().data(), table->Bytes().size());
-  if (hasher.Final() != pin) throw EPayloadMismatch(-1, "");
-  gDigests = std::move(table);
+  const TPinnedRegion directory{start, fileSize - start};
+  const TPinnedRegion table{tableOffset, start - tableOffset};
+  const int64_t dirPieces = PinPieces(directory.size);
+  const int64_t allPieces = dirPieces + PinPieces(table.size);
+  std::vector<TDigest> pieces(static_cast<size_t>(allPieces));  // outlives the pool's tasks
+  const TPinnedRegion regions[] = {{directory.offset, directory.size, pieces.data()},
+                                   {table.offset, table.size, pieces.data() + dirPieces}};
+  uint8_t* const dirBytes = DatPack.Entries->Reserve(directory.size);
+  {
+    rtl::TTaskPool pool(allPieces < kPiecesWorthAWorker
+                            ? 0
+                            : rtl::TTaskPool::WorkersFor(allPieces, kMaxPinWorkers));
+    if (pool.Workers() == 0) {
+      for (const TPinnedRegion& region : regions)
+        HashPieces(stream, region, 0, PinPieces(region.size),
+                   &region == regions ? dirBytes : nullptr);
+      DatPack.Entries->Parse();
+    } else {
+      // The directory's runs first: once they are in, it is parsed while the table's are hashed.
+      const std::string path = DatPack.FileName;
+      std::vector<rtl::TTaskPool::Ticket> directoryRuns;
+      for (const TPinnedRegion& region : regions) {
+        uint8_t* const dest = &region == regions ? dirBytes : nullptr;
+        const int64_t count = PinPieces(region.size);
+        for (int64_t first = 0; first < count; first += kPiecesPerRun) {
+          const int64_t last = std::min(count, first + kPiecesPerRun);
+          const rtl::TTaskPool::Ticket ticket = pool.Submit([path, &region, first, last, dest] {
+            rtl::TFileStream own(path, rtl::FileMode::OpenRead, rtl::ShareMode::DenyNone);
+            HashPieces(own, region, first, last, dest);
+          });
+          if (dest != nullptr) directoryRuns.push_back(ticket);
+        }
+      }
+      for (const rtl::TTaskPool::Ticket run : directoryRuns) pool.WaitFor(run);
+      DatPack.Entries->Parse();
+      pool.Wait();
+    }
+  }
+
+  // The table holds exactly the blocks of these entries.
+  if (table.size !=
+      kDigestTableHeadSize + DatPack.Entries->Blocks() * static_cast<int64_t>(kDigestSize))
+    throw EPayloadMismatch(-1, "");
+  if (CombinePinDigest(header, pieces) != pin) throw EPayloadMismatch(-1, "");
+  opened.tablePieces.assign(pieces.begin() + dirPieces, pieces.end());
+  gPinned = std::move(opened);
+}
+
+// The block digests of entry index of the archive opened pinned, read from its table when the
+// entry's copy starts: each piece of the table they lie in is read whole and checked against
+// the open's digest of it (the file may have changed since). What differs, or cannot be read,
+// fails the copy of the entry as its mismatch.
+std::vector<uint8_t> PinnedEntryDigests(int index, const TData& entry) {
+  TPinnedOpen& pinned = *gPinned;
+  const TEntryList& entries = *DatPack.Entries;
+  const auto at = static_cast<size_t>(index);
+  // From the nearest of the first entry, the last one asked for and the end (whose first block
+  // is the count of all), so that copies in order, and the options found near the end, walk
+  // over few entries.
+  const auto blocksOf = [&entries](size_t i) {
+    return DigestBlocks(std::max<int64_t>(entries[i].Size, 0));
+  };
+  const size_t fromCursor =
+      at > pinned.cursorEntry ? at - pinned.cursorEntry : pinned.cursorEntry - at;
+  if (at < fromCursor) {
+    pinned.cursorEntry = 0;
+    pinned.cursorBlock = 0;
+  }
+  if (entries.size() - at < std::min(at, fromCursor)) {
+    pinned.cursorEntry = entries.size();
+    pinned.cursorBlock = entries.Blocks();
+  }
+  for (; pinned.cursorEntry < at; ++pinned.cursorEntry)
+    pinned.cursorBlock += blocksOf(pinned.cursorEntry);
+  for (; pinned.cursorEntry > at; --pinned.cursorEntry)
+    pinned.cursorBlock -= blocksOf(pinned.cursorEntry - 1);
+
+  const int64_t tableOffset = StoredTableOffset(pinned.header);
+  const int64_t tableSize = DirectoryStart() - tableOffset;
+  std::vector<uint8_t> digests(static_cast<size_t>(DigestBlocks(entry.Size)) * kDigestSize);
+  const int64_t from = kDigestTableHeadSize + pinned.cursorBlock * int64_t{kDigestSize};
+  for (size_t done = 0; done < digests.size();) {
+    const int64_t byte = from + static_cast<int64_t>(done);
+    const int64_t p = byte / kPinPieceSize;
+    if (p != pinned.pieceRead) {
+      pinned.pieceRead = -1;
+      const int64_t n = std::min(kPinPieceSize, tableSize - p * kPinPieceSize);
+      if (p >= static_cast<int64_t>(pinned.tablePieces.size()) || n <= 0)
+        throw EPayloadMismatch(index, entry.Name);
+      pinned.piece.resize(static_cast<size_t>(n));
+      DatPack.Stream->SetPosition(tableOffset + p * kPinPieceSize);
+      if (DatPack.Stream->Read(pinned.piece.data(), n) != n ||
+          HashBytes(pinned.piece.data(), pinned.piece.size()) !=
+              pinned.tablePieces[static_cast<size_t>(p)])
+        throw EPayloadMismatch(index, entry.Name);
+      pinned.pieceRead = p;
+    }
+    const auto inPiece = static_cast<size_t>(byte - p * kPinPieceSize);
+    const size_t take = std::min(digests.size() - done, pinned.piece.size() - inPiece);
+    std::copy_n(pinned.piece.data() + inPiece, take, digests.data() + done);
+    done += take;
+  }
+  return digests;
 }
 
 void ReadDirectory() {
@@ -136,7 +279,7 @@ void RequirePayloadDigest(const TDigest& digest) { gPinDigest = digest; }
 bool PayloadDigestRequired() { return gPinDigest.has_value(); }
 
 void CloseArchive() {
-  gDigests.reset();
+  gPinned.reset();
   DatPack.Entries.reset();
   DatPack.Stream.reset();
   DatPack.FileName.clear();
@@ -153,7 +296,7 @@ int FindEntry(const std::string& name) {
   return -1;
 }
 
-const TData& EntryAt(int index) {
+TData EntryAt(int index) {
   if (!DatPack.Entries || index < 0 || index >= static_cast<int>(DatPack.Entries->size())) {
     rtl::ThrowListIndexError(index);
   }
@@ -197,14 +340,15 @@ void CopyEntryRun(Dest& dest, int index, const ChunkCallback& betweenChunks) {
   };
   hooks.betweenChunks = betweenChunks;
   const bool scrambled = dat::IsScrambled(entry.Scrambled);
-  if (!gDigests) {
+  if (!gPinned) {
     dat::CopyRun(source, entry.Offset, entry.Size, scrambled, dest, hooks);
     return;
   }
   // Pinned: the bytes are checked as they are copied, against digests of the entry's own (a
   // copy: a callback may close the archive).
-  TVerifyingStream checked(dest, gDigests->Block(static_cast<size_t>(index), 0),
-                           DigestBlocks(entry.Size), index, entry.Name, entry.Size);
+  const std::vector<uint8_t> digests = PinnedEntryDigests(index, entry);
+  TVerifyingStream checked(dest, digests.data(), DigestBlocks(entry.Size), index, entry.Name,
+                           entry.Size);
   dat::CopyRun(source, entry.Offset, entry.Size, scrambled, checked, hooks);
   checked.Finish();
 }

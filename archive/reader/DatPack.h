@@ -47,10 +47,11 @@ extern TDatPack DatPack;
 // rtl::Exception(dat::kArchiveInitError).
 bool OpenArchive(const std::string& path);
 // From now on every OpenArchive checks the archive against this pin digest (PayloadPin.h):
-// header, directory and digest table read whole and hashed; and every
-// extraction checks the entry's stored bytes against the table as it copies them. What differs
-// throws dat::EPayloadMismatch (PayloadMismatch.h), from OpenArchive in place of its
-// initialisation error.
+// header, directory and digest table read and hashed in pieces, on a few workers while the
+// directory is parsed, the table never held whole; and every extraction checks the entry's
+// stored bytes against the table (read at the first extraction, and checked against the
+// open's digests of its pieces) as it copies them. What differs throws dat::EPayloadMismatch
+// (PayloadMismatch.h), from OpenArchive in place of its initialisation error.
 void RequirePayloadDigest(const TDigest& digest);
 // True once RequirePayloadDigest was called: what is read comes from the pinned archive only.
 bool PayloadDigestRequired();
@@ -59,8 +60,9 @@ void CloseArchive();
 // Index of the entry whose name equals the lower-cased name byte for byte, the later one of
 // duplicates; -1 when none or when closed.
 int FindEntry(const std::string& name);
-// Index outside 0..Count-1 throws rtl::EListError.
-const TData& EntryAt(int index);
+// The entry at index, decoded from the directory: its name points into the directory's bytes,
+// valid until the archive is closed. Index outside 0..Count-1 throws rtl::EListError.
+TData EntryAt(int index);
 // Fills dest (fresh, empty) with the entry's file bytes, descrambled; dest ends at position 0.
 // The same copy as CopyEntryTo, into dest sized for the whole entry first; a failure leaves
 // dest empty.

@@ -32,8 +32,17 @@ Distribution PackDistribution(const std::string& name, const std::string& middle
 
 std::string PinOf(const Distribution& d, const std::string& fileName) {
   const std::string& a = d.archive;
-  const std::string hashed = a.substr(0, dat::kHeaderSize) + a.substr(d.dirStart) +
-                             a.substr(d.tableOffset, d.dirStart - d.tableOffset);
+  std::string hashed = a.substr(0, dat::kHeaderSize);
+  const auto addPieces = [&hashed](const std::string& region) {
+    for (size_t at = 0; at < region.size(); at += 256 * 1024) {
+      const std::string piece = region.substr(at, 256 * 1024);
+      const dat::TDigest digest = dat::HashBytes(piece.data(), piece.size());
+      hashed.append(reinterpret_cast<const char*>(digest.data()), digest.size());
+    }
+  };
+  addPieces(a.substr(static_cast<size_t>(d.dirStart)));
+  addPieces(a.substr(static_cast<size_t>(d.tableOffset),
+                     static_cast<size_t>(d.dirStart - d.tableOffset)));
   return dat::EncodePin({fileName, dat::HashBytes(hashed.data(), hashed.size())});
 }
 

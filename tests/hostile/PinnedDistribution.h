@@ -26,7 +26,8 @@ std::string MiddlePayload();
 Distribution PackDistribution(const std::string& name, const std::string& middle,
                               bool withOptions = true);
 
-// The pin a distribution's build gives its Setup.exe: header, directory, table, and fileName.
+// The pin a distribution's build gives its Setup.exe for fileName: BLAKE3 of the header, then of
+// the digest of each 256 KiB piece of the directory, then of the table.
 std::string PinOf(const Distribution& d, const std::string& fileName = "game.dat");
 
 std::string Flipped(std::string bytes, int64_t at);

@@ -161,6 +161,14 @@ std::string B3sum(const std::string& path) {
   return hex;
 }
 
+// The bytes a lower-case hexadecimal text spells.
+std::string HexBytes(const std::string& hex) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return bytes;
+}
+
 // A product packed by mkdat, its Setup.exe (a PE file with the pin as its resource PIN), and
 // where the regions of the archive lie.
 class VerifySetup : public ::testing::Test {
@@ -174,9 +182,14 @@ class VerifySetup : public ::testing::Test {
     const auto* header = reinterpret_cast<const uint8_t*>(bytes.data());
     tableAt = dat::LoadU32(header + 3);
     dirAt = dat::DirectoryStart(dat::StoredDirOffset(header));
-    // The pin's digest: header, directory, table, hashed by b3sum.
-    t.Write("pinned",
-            bytes.substr(0, 15) + bytes.substr(dirAt) + bytes.substr(tableAt, dirAt - tableAt));
+    // The pin's digest by b3sum: of the header followed by the digest of each 256 KiB piece of
+    // the directory, then of the table (one piece each here).
+    ASSERT_LT(bytes.size() - dirAt, 256u * 1024);
+    ASSERT_LT(dirAt - tableAt, 256u * 1024);
+    t.Write("directory", bytes.substr(dirAt));
+    t.Write("table", bytes.substr(tableAt, dirAt - tableAt));
+    t.Write("pinned", bytes.substr(0, 15) + HexBytes(B3sum(t.Path("directory"))) +
+                          HexBytes(B3sum(t.Path("table"))));
     pin = B3sum(t.Path("pinned")) + "\ngame.dat";
     t.Write("Setup.exe", MinimalPe(pin));
   }

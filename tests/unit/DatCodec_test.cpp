@@ -127,6 +127,24 @@ TEST(DatCodec, DirectoryWalkerStopsAtARecordTheDirectoryEndsInside) {
   EXPECT_EQ(walker.End(), static_cast<int64_t>(directory.size()) - 1);
 }
 
+TEST(DatCodec, RecordSizeAtIsTheWholeRecordOrZeroWhenTheDirectoryEndsInsideIt) {
+  struct Case {
+    size_t nameLength;
+    size_t left;  // bytes from the record's start to the directory's end
+    size_t size;
+  };
+  const Case cases[] = {
+      {0, 10, 10}, {0, 9, 0},   {0, 1, 0},       {3, 13, 13},
+      {3, 12, 0},  {3, 40, 13}, {255, 265, 265}, {255, 264, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.nameLength) + " " + std::to_string(c.left));
+    std::string bytes(std::max<size_t>(c.left, 1), '\0');
+    bytes[0] = static_cast<char>(c.nameLength);
+    EXPECT_EQ(dat::RecordSizeAt(reinterpret_cast<const uint8_t*>(bytes.data()), c.left), c.size);
+  }
+}
+
 TEST(DatCodec, RunCopyDescramblesAcrossChunksAndCallsBetweenThem) {
   const int64_t size = dat::kCopyChunkSize * 2 + 3;
   std::string stored(static_cast<size_t>(size), '\0');

@@ -4,7 +4,9 @@
 // so these tests run in a program of their own.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/codec/DatCodec.h"
@@ -56,12 +58,24 @@ Packed Pack() {
   return Finished(writer, out);
 }
 
-dat::TDigest PinDigest(const Packed& p) {
-  const std::string& a = p.bytes;
-  const std::string hashed = a.substr(0, dat::kHeaderSize) + a.substr(p.dirStart) +
-                             a.substr(p.tableOffset, p.dirStart - p.tableOffset);
+// The pin's digest as its form says: BLAKE3 of the header, then of the digest of each 256 KiB
+// piece of the directory, then of the table.
+dat::TDigest PinDigest(const std::string& a, int64_t tableOffset, int64_t dirStart) {
+  std::string hashed = a.substr(0, dat::kHeaderSize);
+  const auto addPieces = [&](const std::string& region) {
+    for (size_t at = 0; at < region.size(); at += 256 * 1024) {
+      const std::string piece = region.substr(at, 256 * 1024);
+      const dat::TDigest d = dat::HashBytes(piece.data(), piece.size());
+      hashed.append(reinterpret_cast<const char*>(d.data()), d.size());
+    }
+  };
+  addPieces(a.substr(static_cast<size_t>(dirStart)));
+  addPieces(
+      a.substr(static_cast<size_t>(tableOffset), static_cast<size_t>(dirStart - tableOffset)));
   return dat::HashBytes(hashed.data(), hashed.size());
 }
+
+dat::TDigest PinDigest(const Packed& p) { return PinDigest(p.bytes, p.tableOffset, p.dirStart); }
 
 class PinnedReader : public ::testing::Test {
  protected:
@@ -162,6 +176,144 @@ TEST_F(PinnedReader, ResourcesComeFromThePinnedArchiveOnly) {
       messages.Messages(),
       (std::vector<std::string>{testing_support::Cp1251("Не найден файл \r\noptions.setup.txt"),
                                 testing_support::Cp1251("Не найден файл \r\nother.txt")}));
+}
+
+TEST_F(PinnedReader, ATableChangedAfterTheOpenFailsTheFirstCopyNotTheOpen) {
+  const std::string path = Write(packed_.bytes);
+  ASSERT_TRUE(dat::OpenArchive(path));
+  // The open only hashed the table: the copy reads it again, and must find what was pinned.
+  std::string changed = packed_.bytes;
+  changed[static_cast<size_t>(packed_.tableOffset + 4 + 32 * 3 + 31)] ^= 1;
+  {
+    // Rewritten while the archive is open: shared, as the archive's own handle shares it.
+    rtl::TFileStream file(path, rtl::FileMode::Create, rtl::ShareMode::DenyNone);
+    file.WriteBuffer(changed.data(), static_cast<int64_t>(changed.size()));
+  }
+  const auto e = ExpectThrows<dat::EPayloadMismatch>([&] { Extract(0); });
+  if (e) {
+    EXPECT_EQ(e->Entry(), 0);
+  }
+}
+
+TEST(PinnedCopy, ReadsEachEntrysDigestsFromAnyPieceOfTheTableInAnyOrder) {
+  // 9,000 entries of one byte: a table of two pieces, entry 8191's digest across their border.
+  rtl::TMemoryStream out;
+  dat::DatWriter writer(out, true);
+  for (int i = 0; i < 9000; ++i)
+    writer.AddEntry("e" + std::to_string(i), std::string(1, static_cast<char>(i % 251)),
+                    i % 2 == 1);
+  writer.Finish();
+  const std::string bytes = out.ToString();
+  const auto* header = reinterpret_cast<const uint8_t*>(bytes.data());
+  const int64_t tableOffset = dat::LoadU32(header + dat::kSignatureSize);
+  const int64_t dirStart = dat::DirectoryStart(dat::StoredDirOffset(header));
+  ASSERT_GT(dirStart - tableOffset, 256 * 1024);
+  dat::RequirePayloadDigest(PinDigest(bytes, tableOffset, dirStart));
+  testing_support::TempDir dir;
+  testing_support::WriteBytes(dir.File("t.dat"), bytes);
+  ASSERT_TRUE(dat::OpenArchive(dir.File("t.dat")));
+  for (int i : {8191, 8192, 5, 8999, 0, 8190}) {
+    SCOPED_TRACE(i);
+    rtl::TMemoryStream entry;
+    dat::ExtractEntry(entry, i);
+    EXPECT_EQ(entry.ToString(), std::string(1, static_cast<char>(i % 251)));
+  }
+  dat::CloseArchive();
+}
+
+// An archive of 150,000 entries of one block each, made by hand: its directory (two reads) and
+// its table are 18 and 19 pieces, hashed by the workers as the directory is read and parsed. Both
+// digests below were made with b3sum from the same bytes written by a script: the whole file's, and
+// the pin's (b3sum of each 256 KiB piece of the directory, then of the table, then b3sum of the
+// header followed by those digests' 32 bytes each).
+constexpr int kManyEntries = 150000;
+constexpr int64_t kManyTableOffset = dat::kHeaderSize;
+constexpr int64_t kManyDirStart = kManyTableOffset + 4 + 32 * int64_t{kManyEntries};
+const char kManyFileB3sum[] = "e9905c918462cbbed81d06532bc243aa3c451433bf5068e9eff08f01a845ef60";
+const char kManyPinB3sum[] = "1a9c17b8a1b8bf0d7c04cf4045393d9775abbdaf80a84ea9f070b8fc3956eb96";
+
+std::string ManyEntries() {
+  std::string a = "BMA";
+  dat::AppendLE(a, kManyTableOffset, 4);
+  dat::AppendLE(a, kManyDirStart, 8);
+  a += "B3T1";
+  for (int64_t i = 0; i < 32 * int64_t{kManyEntries}; ++i)
+    a.push_back(static_cast<char>((i * 7 + i / 1000) & 0xFF));
+  for (int i = 0; i < kManyEntries; ++i) {
+    char name[21];
+    std::snprintf(name, sizeof name, "f%019d", i);
+    a += dat::EncodeRecord(name, 128 * 1024, dat::kHeaderSize, static_cast<uint8_t>(i % 2));
+  }
+  return a;
+}
+
+class PinnedManyEntries : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(dat::DigestToHex(dat::HashBytes(many_.data(), many_.size())), kManyFileB3sum);
+    dat::TDigest pin;
+    ASSERT_TRUE(dat::DigestFromHex(kManyPinB3sum, pin));
+    dat::RequirePayloadDigest(pin);
+  }
+  void TearDown() override { dat::CloseArchive(); }
+  std::string Write(const std::string& bytes) {
+    const std::string path = dir_.File("many.dat");
+    testing_support::WriteBytes(path, bytes);
+    return path;
+  }
+
+  testing_support::TempDir dir_;
+  const std::string many_ = ManyEntries();
+};
+
+TEST_F(PinnedManyEntries, OpensWithTheDigestB3sumGives) {
+  ASSERT_TRUE(dat::OpenArchive(Write(many_)));
+  ASSERT_EQ(dat::DatPack.Count, kManyEntries);
+  EXPECT_EQ(std::string(dat::EntryAt(kManyEntries - 1).Name), "f0000000000000149999");
+}
+
+TEST_F(PinnedManyEntries, AByteChangedInAnyPieceFailsTheOpen) {
+  constexpr int64_t kPiece = 256 * 1024;
+  const int64_t end = static_cast<int64_t>(many_.size());
+  // Each a byte of a name, a flag or a digest: the parse and the sizes stay as they were, only
+  // the digests tell.
+  const std::vector<std::pair<const char*, int64_t>> changes = {
+      {"the first name byte", kManyDirStart + 1},
+      {"the last byte of the directory's first piece", kManyDirStart + kPiece - 1},
+      {"the first byte of its second piece", kManyDirStart + kPiece},
+      {"the first byte of its second read", kManyDirStart + 4 * 1024 * 1024 + 1},
+      {"the last byte of the file", end - 1},
+      {"the table's first digest", kManyTableOffset + 4},
+      {"the last byte of the table's first piece", kManyTableOffset + kPiece - 1},
+      {"the first byte of its second piece", kManyTableOffset + kPiece},
+      {"the table's last byte", kManyDirStart - 1},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.first);
+    std::string bytes = many_;
+    bytes[static_cast<size_t>(change.second)] ^= 1;
+    ExpectThrows<dat::EPayloadMismatch>([&] { dat::OpenArchive(Write(bytes)); });
+    EXPECT_EQ(dat::DatPack.Count, 0);
+  }
+}
+
+TEST(PinnedTable, OfAnotherLengthThanItsEntriesNeedFailsEvenWithItsOwnPin) {
+  // The digests of a table one block short, or one too long, pinned as they are.
+  const std::string many = ManyEntries();
+  for (int64_t blocks : {int64_t{kManyEntries} - 1, int64_t{kManyEntries} + 1}) {
+    SCOPED_TRACE(blocks);
+    const int64_t dirStart = kManyTableOffset + 4 + 32 * blocks;
+    std::string a = many.substr(0, 7);
+    dat::AppendLE(a, dirStart, 8);
+    a += many.substr(static_cast<size_t>(kManyTableOffset), static_cast<size_t>(4 + 32 * blocks));
+    if (blocks > kManyEntries) a.resize(static_cast<size_t>(dirStart), '\x11');
+    a += many.substr(static_cast<size_t>(kManyDirStart));
+    dat::RequirePayloadDigest(PinDigest(a, kManyTableOffset, dirStart));
+    testing_support::TempDir dir;
+    testing_support::WriteBytes(dir.File("t.dat"), a);
+    ExpectThrows<dat::EPayloadMismatch>([&] { dat::OpenArchive(dir.File("t.dat")); });
+    EXPECT_EQ(dat::DatPack.Count, 0);
+  }
 }
 
 TEST(PayloadDigest, IsBlake3) {

@@ -6,6 +6,7 @@
 
 #include "archive/codec/DatCodec.h"
 #include "archive/codec/DigestTable.h"
+#include "archive/codec/PayloadPin.h"
 
 namespace mkdat {
 
@@ -31,18 +32,17 @@ std::optional<dat::TDigest> PinDigest(rtl::TStream& file, const ArchiveReport& r
   dat::TDigestTable table;
   uint8_t header[dat::kHeaderSize];
   if (!ReadTable(file, report, table) || !ReadHeader(file, header)) return std::nullopt;
-  dat::TDigestHasher hasher;
-  hasher.Update(header, sizeof header);
-  std::vector<uint8_t> chunk(static_cast<size_t>(dat::kCopyChunkSize));
+  std::vector<dat::TDigest> pieces;
+  std::vector<uint8_t> piece(static_cast<size_t>(dat::kPinPieceSize));
   file.SetPosition(report.dirOffset);
   for (int64_t left = report.fileSize - report.dirOffset; left > 0;) {
-    const int64_t n = std::min<int64_t>(left, static_cast<int64_t>(chunk.size()));
-    file.ReadBuffer(chunk.data(), n);
-    hasher.Update(chunk.data(), static_cast<size_t>(n));
+    const int64_t n = std::min<int64_t>(left, dat::kPinPieceSize);
+    file.ReadBuffer(piece.data(), n);
+    pieces.push_back(dat::HashBytes(piece.data(), static_cast<size_t>(n)));
     left -= n;
   }
-  hasher.Update(table.Bytes().data(), table.Bytes().size());
-  return hasher.Final();
+  dat::AppendPinPieces(table.Bytes().data(), table.Bytes().size(), pieces);
+  return dat::CombinePinDigest(header, pieces);
 }
 
 }  // namespace mkdat

@@ -11,8 +11,9 @@
 
 namespace mkdat {
 
-// The pin's digest: BLAKE3 of the header, the directory and the digest table, the same bytes
-// a pinned Setup.exe hashes. Nothing when the archive has no readable directory or table.
+// The pin's digest (archive/codec/PayloadPin.h): the header, then the pieces of the directory
+// and of the digest table, the same bytes a pinned Setup.exe hashes. Nothing when the archive has
+// no readable directory or table.
 std::optional<dat::TDigest> PinDigest(rtl::TStream& file, const ArchiveReport& report);
 
 }  // namespace mkdat

@@ -87,12 +87,13 @@ class SetupChecker {
     std::string directory(static_cast<size_t>(report_.fileSize - report_.dirOffset), '\0');
     file_.SetPosition(report_.dirOffset);
     file_.ReadBuffer(directory.data(), static_cast<int64_t>(directory.size()));
+    std::vector<dat::TDigest> directoryPieces;
+    dat::AppendPinPieces(reinterpret_cast<const uint8_t*>(directory.data()), directory.size(),
+                         directoryPieces);
     const auto digestWith = [&](const std::vector<uint8_t>& table) {
-      dat::TDigestHasher hasher;
-      hasher.Update(fixed.data(), fixed.size());
-      hasher.Update(directory.data(), directory.size());
-      hasher.Update(table.data(), table.size());
-      return hasher.Final();
+      std::vector<dat::TDigest> pieces = directoryPieces;
+      dat::AppendPinPieces(table.data(), table.size(), pieces);
+      return dat::CombinePinDigest(reinterpret_cast<const uint8_t*>(fixed.data()), pieces);
     };
 
     if (table_.readable && digestWith(table_.stored) == pinned) {

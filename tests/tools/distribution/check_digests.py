@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks a distribution's payload digests with b3sum, never with the installer's own code:
 every entry's 128 KiB blocks against the archive's digest table, and the pin in Setup.exe
-against the header, the directory and the table.  Usage: check_digests.py SETUP.EXE ARCHIVE.DAT
+against the header and the pieces of the directory and the table.  Usage: check_digests.py SETUP.EXE ARCHIVE.DAT
 Prints one line per problem; exit code 1 when there is any."""
 import os
 import re
@@ -10,6 +10,7 @@ import subprocess
 import sys
 
 BLOCK = 128 * 1024
+PIN_PIECE = 256 * 1024
 SCRAMBLE_KEY = 0xA7
 
 
@@ -43,7 +44,11 @@ def main(setup_path, archive_path):
             blocks += 1
     if blocks != len(digests):
         problems.append("the table holds %d digests for %d blocks" % (len(digests), blocks))
-    pin = b3sum(data[:15] + data[dir_at:] + table).hex().encode()
+    # The pin: b3sum of the header, then of the digest of each 256 KiB piece of the directory,
+    # then of the table.
+    pieces = [data[dir_at:][i:i + PIN_PIECE] for i in range(0, len(data) - dir_at, PIN_PIECE)]
+    pieces += [table[i:i + PIN_PIECE] for i in range(0, len(table), PIN_PIECE)]
+    pin = b3sum(data[:15] + b"".join(b3sum(p) for p in pieces)).hex().encode()
     setup = open(setup_path, "rb").read()
     name = os.path.basename(archive_path).encode("cp1251")
     found = re.search(rb"([0-9a-f]{64})\n" + re.escape(name), setup)
