@@ -218,11 +218,15 @@ class Bench:
                     "--dir-install", "{cur}out", "-q"]
         else:
             argv = ["tar", "cf", str(target), "-C", str(src), "."]
-        target.unlink(missing_ok=True)
-        subprocess.run(["sync"], check=True)
-        start = time.perf_counter()
-        subprocess.run(argv, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.record(r, "pack.%s.%s" % (name, contender), time.perf_counter() - start)
+        # An unmeasured run first, as for the installs: the write-back of what ran before is
+        # then this contender's own, the same for both.
+        for _ in range(2):
+            target.unlink(missing_ok=True)
+            subprocess.run(["sync"], check=True)
+            start = time.perf_counter()
+            subprocess.run(argv, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            seconds = time.perf_counter() - start
+        self.record(r, "pack.%s.%s" % (name, contender), seconds)
         target.unlink()
 
     # --- rounds -----------------------------------------------------------------------
