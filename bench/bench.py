@@ -362,6 +362,7 @@ def main():
     parser.add_argument("--win", required=True, help=argparse.SUPPRESS)
     parser.add_argument("--mkdat", required=True, help=argparse.SUPPRESS)
     parser.add_argument("--command", default="bench/run.sh", help=argparse.SUPPRESS)
+    parser.add_argument("--check-arguments", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     args.only = [g for g in args.only.split(",") if g]
     unknown = set(args.only) - set(GROUPS)
@@ -370,6 +371,8 @@ def main():
     args.rounds = args.rounds or (2 if args.quick else 5)
     args.extra_rounds = args.rounds if args.extra_rounds is None else args.extra_rounds
     args.max_load = args.max_load or len(os.sched_getaffinity(0)) / 2
+    if args.check_arguments:
+        return
     try:
         Bench(args).run()
     except (RuntimeError, subprocess.CalledProcessError) as error:

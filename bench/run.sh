@@ -10,7 +10,9 @@ root=$(dirname "$here")
 scratch="$root/build/bench"
 win="$root/build/bench-win32"
 native="$root/build/bench-native"
-case "${1:-}" in -h | --help) exec python3 "$here/bench.py" --scratch - --win - --mkdat - --help ;; esac
+# The options are bench.py's: a wrong one stops the run before anything is built.
+python3 "$here/bench.py" --scratch - --win - --mkdat - --check-arguments "$@"
+case " $* " in *" -h "* | *" --help "*) exit 0 ;; esac
 
 log() { printf '[bench %s] %s\n' "$(date +%H:%M:%S)" "$*" >&2; }
 
