@@ -15,7 +15,8 @@ TDigest CombinePinDigest(const uint8_t* header, const std::vector<TDigest>& piec
 
 void AppendPinPieces(const uint8_t* bytes, size_t size, std::vector<TDigest>& pieces) {
   for (size_t at = 0; at < size; at += static_cast<size_t>(kPinPieceSize))
-    pieces.push_back(HashBytes(bytes + at, std::min(size - at, static_cast<size_t>(kPinPieceSize))));
+    pieces.push_back(
+        HashBytes(bytes + at, std::min(size - at, static_cast<size_t>(kPinPieceSize))));
 }
 
 std::string EncodePin(const TPin& pin) { return DigestToHex(pin.digest) + "\n" + pin.fileName; }

@@ -1,8 +1,9 @@
-// bench_measure startup SETUP.EXE [--timeout S]
+// bench_measure startup SETUP.EXE [--class NAME] [--timeout S]
 // bench_measure install SETUP.EXE --folder DIR [--timeout S]
 // bench_measure run EXE [ARG ...]
 // Times the installer from outside, as its user sees it:
-//   startup_seconds          process creation to the main window (class "TfrmMain") being visible;
+//   startup_seconds          process creation to the main window (class "TfrmMain", or the class
+//                            --class names: another program's, the floor's) being visible;
 //   install_seconds          the Install click to the end of the process (install only);
 //   process_seconds          process creation to the end of the process (install and run);
 //   peak_working_set_bytes   the installer's peak working set over its whole life (in "startup"
@@ -33,6 +34,7 @@ struct Options {
   std::string mode;
   std::string setupExe;
   std::string folder;
+  std::string windowClass = uidriver::kMainWindowClass;
   double timeoutSeconds = 600;
 };
 
@@ -46,6 +48,8 @@ Options ParseOptions(int argc, char** argv) {
     if (i + 1 >= argc) throw std::invalid_argument("missing value after " + flag);
     if (flag == "--folder") {
       options.folder = argv[++i];
+    } else if (flag == "--class") {
+      options.windowClass = argv[++i];
     } else if (flag == "--timeout") {
       options.timeoutSeconds = std::atof(argv[++i]);
     } else {
@@ -63,8 +67,9 @@ Options ParseOptions(int argc, char** argv) {
 
 // Polls every millisecond (the driver's own wait polls coarser), so the start-up figure is
 // late by about a millisecond at most.
-HWND WaitForMainWindow(const uidriver::Process& installer, double timeoutSeconds) {
-  const uidriver::WindowFilter mainWindow{uidriver::kMainWindowClass, std::nullopt, true};
+HWND WaitForMainWindow(const uidriver::Process& installer, const std::string& windowClass,
+                       double timeoutSeconds) {
+  const uidriver::WindowFilter mainWindow{windowClass, std::nullopt, true};
   const bench::Stopwatch clock;
   for (;;) {
     if (HWND window = uidriver::FindTopLevel(installer.Id(), mainWindow)) return window;
@@ -97,7 +102,7 @@ std::string DialogText(DWORD pid) {
 int Run(const Options& options) {
   const bench::Stopwatch sinceStart;
   const uidriver::Process installer = uidriver::Process::Launch(options.setupExe);
-  const HWND mainWindow = WaitForMainWindow(installer, options.timeoutSeconds);
+  const HWND mainWindow = WaitForMainWindow(installer, options.windowClass, options.timeoutSeconds);
   std::printf("startup_seconds=%.6f\n", sinceStart.Seconds());
 
   if (options.mode == "startup") {
@@ -168,11 +173,12 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "run") return RunCommand(argc, argv);
     return Run(ParseOptions(argc, argv));
   } catch (const std::invalid_argument& error) {
-    std::fprintf(stderr,
-                 "bench_measure: %s\nusage: bench_measure startup SETUP.EXE [--timeout S]\n"
-                 "       bench_measure install SETUP.EXE --folder DIR [--timeout S]\n"
-                 "       bench_measure run EXE [ARG ...]\n",
-                 error.what());
+    std::fprintf(
+        stderr,
+        "bench_measure: %s\nusage: bench_measure startup SETUP.EXE [--class NAME] [--timeout S]\n"
+        "       bench_measure install SETUP.EXE --folder DIR [--timeout S]\n"
+        "       bench_measure run EXE [ARG ...]\n",
+        error.what());
     return 2;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "bench_measure: %s\n", error.what());

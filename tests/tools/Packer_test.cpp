@@ -5,7 +5,9 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "archive/codec/DatFormat.h"
 #include "archive/reader/DatPack.h"
@@ -97,6 +99,45 @@ TEST_F(Pack, RoundTripsByteExactScrambledAndPlain) {
     EXPECT_EQ(extracted, files);
   }
   EXPECT_TRUE(warnings.empty());
+}
+
+// The archive's bytes, digest table included, are those the packer wrote when it hashed every
+// block on its own thread: the SHA-256 of both archives below was taken (sha256sum) from that
+// packer's output for this very tree. Entries of no bytes, one byte, one block less, exactly
+// and one more than a block, several copy pieces, and small files enough to fill many batches.
+TEST(PackBytes, AreTheSequentialPackersByteForByte) {
+  struct Case {
+    bool scramble;
+    const char* sha256;
+  };
+  const Case cases[] = {
+      {false, "cd70b8c34f17546039bcc47a3e878460cbe34cd1efc82ab10ca63abff7fef9dc"},
+      {true, "63afdf1c87298ed04220a1d599916a43b5d24067afc5f512fef9f16d1e41e247"},
+  };
+  TempTree tree;
+  const std::vector<size_t> sizes = {0, 1, 131071, 131072, 131073, (1 << 20) + 131072 + 1, 3 << 20};
+  for (size_t i = 0; i < sizes.size(); ++i)
+    tree.Write("src/big/f" + std::to_string(i) + ".bin",
+               mkdat_test::PseudoRandomBytes(static_cast<uint32_t>(i), sizes[i]));
+  for (uint32_t i = 0; i < 40; ++i)
+    tree.Write("src/small/s" + std::to_string(100 + i) + ".txt",
+               mkdat_test::PseudoRandomBytes(100 + i, 2000 + i));
+  for (const Case& c : cases) {
+    PackRequest r;
+    r.sourceDir = tree.Path("src");
+    r.outputPath = tree.Path("out.dat");
+    r.name = "Bytes";
+    r.dirInstall = "{cur}out";
+    r.scramble = c.scramble;
+    std::vector<std::string> warnings;
+    PackDirectory(r, warnings);
+    const std::string command = "sha256sum '" + r.outputPath + "'";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    ASSERT_TRUE(pipe);
+    char line[160] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, pipe.get()), nullptr);
+    EXPECT_EQ(std::string(line).substr(0, 64), c.sha256) << (c.scramble ? "scrambled" : "plain");
+  }
 }
 
 TEST_F(Pack, ProducesWhatTheInstallersReaderReads) {

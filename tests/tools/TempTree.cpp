@@ -47,4 +47,16 @@ std::string ReadFile(const std::string& path) {
   return bytes.str();
 }
 
+std::string PseudoRandomBytes(uint32_t seed, size_t size) {
+  std::string bytes(size, '\0');
+  uint32_t state = 0x9E3779B9u * (seed + 1);  // xorshift32, never started at 0
+  for (char& b : bytes) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    b = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
 }  // namespace mkdat_test

@@ -2,6 +2,8 @@
 // lay out source trees in it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -25,5 +27,9 @@ class TempTree {
 };
 
 std::string ReadFile(const std::string& path);
+
+// size pseudo-random bytes, the same for the same seed, different for different seeds and from
+// block to block: contents whose digests tell every block apart.
+std::string PseudoRandomBytes(uint32_t seed, size_t size);
 
 }  // namespace mkdat_test

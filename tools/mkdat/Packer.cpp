@@ -6,6 +6,8 @@
 #include "archive/codec/DatFormat.h"
 #include "archive/writer/DatWriter.h"
 #include "rtl/TextRoutines.h"
+#include "tools/mkdat/BlockHashPool.h"
+#include "tools/mkdat/DigestTableWriter.h"
 #include "tools/mkdat/EntryNames.h"
 #include "tools/mkdat/OptionsCheck.h"
 #include "tools/mkdat/OptionsResource.h"
@@ -28,17 +30,23 @@ std::string JoinLines(const std::vector<std::string>& lines) {
   return text;
 }
 
-// The source file as the writer reads it: counts the bytes for the progress display and
-// turns a file that changed since the scan into an error naming it.
+// The source file as the writer reads it: hands its bytes to the digests' pool, counts them
+// for the progress display and turns a file that changed since the scan into an error naming it.
 class SourceReader : public rtl::TStream {
  public:
-  SourceReader(const SourceFile& file, PackProgress& progress, const ProgressFn& report)
-      : file_(file), input_(OpenSourceFile(file)), progress_(progress), report_(report) {}
+  SourceReader(const SourceFile& file, BlockHashPool& digests, PackProgress& progress,
+               const ProgressFn& report)
+      : file_(file),
+        input_(OpenSourceFile(file)),
+        digests_(digests),
+        progress_(progress),
+        report_(report) {}
 
   int64_t Read(void* buffer, int64_t count) override {
     const int64_t got = input_->Read(buffer, count);
     if (got < count)
       throw rtl::Exception(file_.diskPath + ": the file became shorter while it was packed");
+    digests_.Add(static_cast<const uint8_t*>(buffer), static_cast<size_t>(got));
     progress_.bytesDone += got;
     if (report_) report_(progress_);
     return got;
@@ -58,6 +66,7 @@ class SourceReader : public rtl::TStream {
  private:
   const SourceFile& file_;
   std::unique_ptr<rtl::TStream> input_;
+  BlockHashPool& digests_;
   PackProgress& progress_;
   const ProgressFn& report_;
 };
@@ -185,19 +194,24 @@ PackResult PackDirectory(const PackRequest& request, std::vector<std::string>& w
   for (const SourceFile& f : tree.files) state.bytesTotal += f.size;
   try {
     OutputFile out(request.outputPath);
-    dat::DatWriter writer(out.Stream(), true);  // with the payload digests
+    // The writer stores the bytes; the block digests are hashed beside it, by the pool.
+    dat::DatWriter writer(out.Stream());
+    BlockHashPool digests;
     if (options) {
+      digests.BeginEntry();
+      digests.Add(reinterpret_cast<const uint8_t*>(options->data()), options->size());
       writer.AddEntry(kOptionsName, *options, request.scramble);
       ++state.filesDone;
     }
     for (const SourceFile& file : tree.files) {
-      SourceReader reader(file, state, progress);
+      digests.BeginEntry();
+      SourceReader reader(file, digests, state, progress);
       writer.AddEntry(file.storedName, reader, file.size, request.scramble);
       reader.CheckUnchanged();
       ++state.filesDone;
       if (progress) progress(state);
     }
-    writer.Finish();
+    FinishWithDigestTable(out.Stream(), writer, digests.Finish());
     PackResult result{writer.Records().size(), out.Stream().Size()};
     out.Commit();
     return result;
