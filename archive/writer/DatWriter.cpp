@@ -61,7 +61,11 @@ void DatWriter::AddEntry(const std::string& name, const std::string& bytes, bool
   AddEntry(name, source, static_cast<int64_t>(bytes.size()), scrambled);
 }
 
-void DatWriter::Finish() {
+void DatWriter::Finish() { FinishArchive(withDigests_ ? &blockDigests_ : nullptr); }
+
+void DatWriter::Finish(const std::vector<TDigest>& blockDigests) { FinishArchive(&blockDigests); }
+
+void DatWriter::FinishArchive(const std::vector<TDigest>* blockDigests) {
   if (finished_) return;
   finished_ = true;
   // A directory must hold at least one record; the only archive without entries that
@@ -70,9 +74,9 @@ void DatWriter::Finish() {
     out_.SetSize(0);
     return;
   }
-  const int64_t tableOffset = withDigests_ ? out_.Position() : 0;
-  if (withDigests_) {
-    const std::string table = EncodeDigestTable(blockDigests_);
+  const int64_t tableOffset = blockDigests ? out_.Position() : 0;
+  if (blockDigests) {
+    const std::string table = EncodeDigestTable(*blockDigests);
     out_.WriteBuffer(table.data(), static_cast<int64_t>(table.size()));
   }
   const int64_t dirOffset = out_.Position();

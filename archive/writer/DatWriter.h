@@ -31,9 +31,16 @@ class DatWriter {
   void AddEntry(const std::string& name, rtl::TStream& source, int64_t size, bool scrambled);
   void AddEntry(const std::string& name, const std::string& bytes, bool scrambled);
   void Finish();
+  // Finishes with a digest table of blockDigests, every entry's block digests in order, hashed
+  // beside the writer (a writer made without digests of its own): the same bytes as when the
+  // writer hashes them.
+  void Finish(const std::vector<TDigest>& blockDigests);
   const std::vector<DirRecord>& Records() const { return records_; }
 
  private:
+  // The table (none when null), the directory and the header.
+  void FinishArchive(const std::vector<TDigest>* blockDigests);
+
   rtl::TStream& out_;
   std::vector<DirRecord> records_;
   const bool withDigests_;

@@ -7,7 +7,6 @@
 #include "archive/writer/DatWriter.h"
 #include "rtl/TextRoutines.h"
 #include "tools/mkdat/BlockHashPool.h"
-#include "tools/mkdat/DigestTableWriter.h"
 #include "tools/mkdat/EntryNames.h"
 #include "tools/mkdat/OptionsCheck.h"
 #include "tools/mkdat/OptionsResource.h"
@@ -211,7 +210,7 @@ PackResult PackDirectory(const PackRequest& request, std::vector<std::string>& w
       ++state.filesDone;
       if (progress) progress(state);
     }
-    FinishWithDigestTable(out.Stream(), writer, digests.Finish());
+    writer.Finish(digests.Finish());
     PackResult result{writer.Records().size(), out.Stream().Size()};
     out.Commit();
     return result;
