@@ -10,27 +10,16 @@
 #include <sstream>
 
 #include "archive/writer/DatWriter.h"
+#include "tests/tools/InProcess.h"
 #include "tests/tools/TempTree.h"
 
 namespace fs = std::filesystem;
+using mkdat_test::InProcess;
+using mkdat_test::Outcome;
 using mkdat_test::ReadFile;
 using mkdat_test::TempTree;
 
 namespace {
-
-struct Outcome {
-  int code = -1;
-  std::string out, err;
-};
-
-Outcome InProcess(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  Outcome o;
-  o.code = mkdat::RunMkdat(args, out, err);
-  o.out = out.str();
-  o.err = err.str();
-  return o;
-}
 
 std::string Quoted(const std::string& arg) {
   std::string q = "'";

@@ -11,29 +11,18 @@
 #include <vector>
 
 #include "archive/codec/DatCodec.h"
+#include "tests/tools/InProcess.h"
 #include "tests/tools/TempTree.h"
 #include "tools/mkdat/Cli.h"
 #include "tools/mkdat/PeResource.h"
 
 namespace fs = std::filesystem;
+using mkdat_test::InProcess;
+using mkdat_test::Outcome;
 using mkdat_test::ReadFile;
 using mkdat_test::TempTree;
 
 namespace {
-
-struct Outcome {
-  int code = -1;
-  std::string out, err;
-};
-
-Outcome Mkdat(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  Outcome o;
-  o.code = mkdat::RunMkdat(args, out, err);
-  o.out = out.str();
-  o.err = err.str();
-  return o;
-}
 
 std::string Le16(uint32_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
 std::string Le32(uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
@@ -177,7 +166,7 @@ class VerifySetup : public ::testing::Test {
     t.Write("src/options.setup.txt", "name=Game\r\ndir_install={pfile}{name}\r\n");
     t.Write("src/first.txt", "first");
     t.Write("src/big.bin", std::string(300000, 'b'));  // three blocks
-    ASSERT_EQ(Mkdat({"pack", t.Path("src"), "-o", archive, "-q"}).code, 0);
+    ASSERT_EQ(InProcess({"pack", t.Path("src"), "-o", archive, "-q"}).code, 0);
     bytes = ReadFile(archive);
     const auto* header = reinterpret_cast<const uint8_t*>(bytes.data());
     tableAt = dat::LoadU32(header + 3);
@@ -199,7 +188,7 @@ class VerifySetup : public ::testing::Test {
     return dat::LoadU32(reinterpret_cast<const uint8_t*>(bytes.data()) + record + name.size() + 4);
   }
   Outcome Verify(const std::string& path) {
-    return Mkdat({"verify", path, "--setup", t.Path("Setup.exe")});
+    return InProcess({"verify", path, "--setup", t.Path("Setup.exe")});
   }
 
   TempTree t;
@@ -296,7 +285,7 @@ TEST_F(VerifySetup, PlainVerifyBlamesTheTableOrItsOffset) {
     std::string changed = bytes;
     changed[c.at] = static_cast<char>(changed[c.at] ^ 0x20);
     t.Write("game.dat", changed);
-    const Outcome o = Mkdat({"verify", archive});
+    const Outcome o = InProcess({"verify", archive});
     EXPECT_EQ(o.code, 1) << c.what;
     EXPECT_NE(o.err.find(c.said), std::string::npos) << c.what << "\n" << o.err;
     EXPECT_NE(o.err.find(": broken, "), std::string::npos) << c.what << "\n" << o.err;
@@ -307,7 +296,7 @@ TEST(VerifyTable, APackedArchiveWithoutATableIsWarnedAbout) {
   TempTree t;
   const std::string records = dat::EncodeRecord("options.setup.txt", 7, 15, 0);
   const std::string archive = t.Write("old.dat", dat::EncodeHeader(22) + "name=Ol" + records);
-  const Outcome o = Mkdat({"verify", archive});
+  const Outcome o = InProcess({"verify", archive});
   EXPECT_EQ(o.code, 0) << o.err;
   EXPECT_NE(o.err.find("warning: byte 3: the archive has no digest table"), std::string::npos)
       << o.err;
@@ -323,7 +312,7 @@ TEST(VerifyTable, ATableTheFileCannotHoldIsRefusedUnread) {
   const std::string archive =
       t.Write("huge.dat", dat::EncodeHeader(15 + data, 15) +
                               std::string(static_cast<size_t>(data), 'x') + records);
-  const Outcome o = Mkdat({"verify", archive});
+  const Outcome o = InProcess({"verify", archive});
   EXPECT_EQ(o.code, 1);
   EXPECT_NE(o.err.find("error: byte 3: the directory's entries need a digest table of 1280004 "
                        "bytes, more than the 1048576 bytes before the directory can hold"),
@@ -335,8 +324,8 @@ TEST(PinCommand, RefusesAnArchiveWithoutOptionsAndSaysHowToAddThem) {
   TempTree t;
   t.Write("src/first.txt", "first");
   const std::string archive = t.Path("game.dat");
-  ASSERT_EQ(Mkdat({"pack", t.Path("src"), "-o", archive, "-q"}).code, 0);
-  const Outcome o = Mkdat({"pin", archive, "-o", t.Path("pin")});
+  ASSERT_EQ(InProcess({"pack", t.Path("src"), "-o", archive, "-q"}).code, 0);
+  const Outcome o = InProcess({"pin", archive, "-o", t.Path("pin")});
   EXPECT_EQ(o.code, 1);
   EXPECT_NE(o.err.find("not pinned: the archive has no options entry (options.setup.txt); pack "
                        "it again with --name and --dir-install, or with an options.setup.txt "
@@ -344,11 +333,11 @@ TEST(PinCommand, RefusesAnArchiveWithoutOptionsAndSaysHowToAddThem) {
             std::string::npos)
       << o.err;
   EXPECT_FALSE(fs::exists(t.Path("pin")));
-  ASSERT_EQ(Mkdat({"pack", t.Path("src"), "-o", archive, "-q", "--name", "G", "--dir-install",
-                   "{pfile}{name}"})
+  ASSERT_EQ(InProcess({"pack", t.Path("src"), "-o", archive, "-q", "--name", "G", "--dir-install",
+                       "{pfile}{name}"})
                 .code,
             0);
-  EXPECT_EQ(Mkdat({"pin", archive, "-o", t.Path("pin")}).code, 0);
+  EXPECT_EQ(InProcess({"pin", archive, "-o", t.Path("pin")}).code, 0);
 }
 
 }  // namespace
