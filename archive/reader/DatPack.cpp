@@ -2,14 +2,15 @@
 // name and extraction of an entry's bytes, descrambled.
 #include "archive/reader/DatPack.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "archive/codec/DatCodec.h"
 #include "archive/codec/DatFormat.h"
-#include "archive/codec/DigestTable.h"
 #include "archive/reader/ArchiveTexts.h"
+#include "archive/reader/CopyPipeline.h"
+#include "archive/reader/EntryDigests.h"
 #include "archive/reader/PayloadMismatch.h"
-#include "archive/reader/VerifyingStream.h"
 #include "rtl/Errors.h"
 #include "rtl/FileRoutines.h"
 #include "rtl/Messages.h"
@@ -26,10 +27,8 @@ namespace {
 // notices when a callback closed or replaced the archive under it.
 unsigned long gArchiveGeneration = 0;
 
-// The pin every open is checked against, once RequirePayloadDigest was called, and the open
-// archive's digest table, read and checked with its directory.
+// The pin every open is checked against, once RequirePayloadDigest was called.
 std::optional<TDigest> gPinDigest;
-std::unique_ptr<TDigestTable> gDigests;
 
 // Where the directory of the open archive starts, as the codec's rule says.
 int32_t DirectoryStart() { return dat::DirectoryStart(static_cast<uint64_t>(DatPack.DirOffset)); }
@@ -54,14 +53,13 @@ void ReadPinnedDirectory(const TDigest& pin) {
   hasher.Update(header, sizeof header);
   DatPack.Entries->Read(stream, start, fileSize,
                         [&hasher](const uint8_t* bytes, size_t n) { hasher.Update(bytes, n); });
-  std::vector<int64_t> sizes;
-  sizes.reserve(DatPack.Entries->size());
-  for (const TData& e : *DatPack.Entries) sizes.push_back(e.Size);
-  auto table = std::make_unique<TDigestTable>();
-  if (!table->Read(stream, header, start, sizes)) throw EPayloadMismatch(-1, "");
-  hasher.Update(table->Bytes().data(), table->Bytes().size());
+  int64_t blocks = 0;
+  for (const TData& e : *DatPack.Entries) blocks += DigestBlocks(std::max<int64_t>(e.Size, 0));
+  auto table = TEntryDigests::Read(stream, header, start, fileSize, blocks,
+                                   [&hasher](const uint8_t* bytes, size_t n) { hasher.Update(bytes, n); });
+  if (!table) throw EPayloadMismatch(-1, "");
   if (hasher.Final() != pin) throw EPayloadMismatch(-1, "");
-  gDigests = std::move(table);
+  DatPack.Digests = std::move(table);
 }
 
 void ReadDirectory() {
@@ -134,7 +132,7 @@ bool OpenArchive(const std::string& path) {
 void RequirePayloadDigest(const TDigest& digest) { gPinDigest = digest; }
 
 void CloseArchive() {
-  gDigests.reset();
+  DatPack.Digests.reset();
   DatPack.Entries.reset();
   DatPack.Stream.reset();
   DatPack.FileName.clear();
@@ -177,11 +175,8 @@ void ExtractEntry(rtl::TMemoryStream& dest, int index) {
 
 void CheckEntryRun(int index) { CheckRun(EntryAt(index)); }
 
-namespace {
-
-// The copy of an entry's run to either kind of destination.
-template <typename Dest>
-void CopyEntryRun(Dest& dest, int index, const ChunkCallback& betweenChunks) {
+void CopyEntryTo(TCopyPipeline& pipeline, rtl::TStream& dest, int index,
+                 const ChunkCallback& betweenChunks) {
   if (index < 0) return;
   // A copy of the record: a callback may release the directory.
   const TData entry = EntryAt(index);
@@ -195,26 +190,26 @@ void CopyEntryRun(Dest& dest, int index, const ChunkCallback& betweenChunks) {
   };
   hooks.betweenChunks = betweenChunks;
   const bool scrambled = dat::IsScrambled(entry.Scrambled);
-  if (!gDigests) {
-    dat::CopyRun(source, entry.Offset, entry.Size, scrambled, dest, hooks);
-    return;
+  TPipelineEntry piece{index, entry.Name, entry.Size, nullptr};
+  // Pinned: the entry's digests, read now and still the ones the pin covered, go with it (its
+  // own: a callback may close the archive).
+  std::vector<uint8_t> digests;
+  if (DatPack.Digests) {
+    const TEntryList& entries = *DatPack.Entries;
+    const int64_t first = DatPack.Digests->FirstBlockOf(
+        index, [&entries](int i) { return entries[static_cast<size_t>(i)].Size; });
+    if (!DatPack.Digests->Of(source, first, DigestBlocks(entry.Size), digests))
+      throw EPayloadMismatch(index, entry.Name);
+    piece.digests = &digests;
   }
-  // Pinned: the bytes are checked as they are copied, against digests of the entry's own (a
-  // copy: a callback may close the archive).
-  TVerifyingStream checked(dest, gDigests->Block(static_cast<size_t>(index), 0),
-                           DigestBlocks(entry.Size), index, entry.Name, entry.Size);
-  dat::CopyRun(source, entry.Offset, entry.Size, scrambled, checked, hooks);
-  checked.Finish();
+  pipeline.Copy(dest, piece, [&](const ChunkMemory& memory, const ChunkSink& sink) {
+    dat::CopyRun(source, entry.Offset, entry.Size, scrambled, memory, sink, hooks);
+  });
 }
-
-}  // namespace
 
 void CopyEntryTo(rtl::TStream& dest, int index, const ChunkCallback& betweenChunks) {
-  CopyEntryRun(dest, index, betweenChunks);
-}
-
-void CopyEntryTo(rtl::TWriteBehindStream& dest, int index, const ChunkCallback& betweenChunks) {
-  CopyEntryRun(dest, index, betweenChunks);
+  TCopyPipeline pipeline;
+  CopyEntryTo(pipeline, dest, index, betweenChunks);
 }
 
 }  // namespace dat

@@ -1,0 +1,105 @@
+// The checking stage: one queue of blocks under one lock, workers woken by a condition variable.
+#include "archive/reader/BlockChecker.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace dat {
+
+namespace {
+
+bool BlockMatches(const TCheck& check, int64_t index, BlockHash hash) {
+  const int64_t from = index * kDigestBlockSize;
+  const int64_t count = std::min(kDigestBlockSize, check.count - from);
+  const TDigest got = hash(check.bytes + from, static_cast<size_t>(count));
+  return std::memcmp(got.data(), check.digests + index * static_cast<int64_t>(kDigestSize),
+                     kDigestSize) == 0;
+}
+
+}  // namespace
+
+bool CheckHere(const TCheck& check, BlockHash hash) {
+  for (int64_t i = 0; i < DigestBlocks(check.count); ++i) {
+    if (!BlockMatches(check, i, hash)) return false;
+  }
+  return true;
+}
+
+TBlockChecker::TBlockChecker(int workers, BlockHash hash)
+    : workerCount_(std::max(workers, 1)), hash_(hash) {}
+
+TBlockChecker::~TBlockChecker() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  work_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+void TBlockChecker::Submit(TCheck& check) {
+  const int64_t blocks = DigestBlocks(check.count);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    check.left = blocks;
+    check.differs = false;
+    check.failure = nullptr;
+    for (int64_t i = 0; i < blocks; ++i) queue_.push_back(Block{&check, i});
+  }
+  // Started on the first piece, so that a run of small entries starts none.
+  if (workers_.empty()) {
+    for (int i = 0; i < workerCount_; ++i) workers_.emplace_back([this] { Work(); });
+  }
+  if (blocks == 1)
+    work_.notify_one();
+  else
+    work_.notify_all();
+}
+
+void TBlockChecker::Run(const Block& block) {
+  bool matches = false;
+  std::exception_ptr failure;
+  try {
+    matches = BlockMatches(*block.check, block.index, hash_);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  bool last = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    TCheck& check = *block.check;
+    if (failure && !check.failure) check.failure = failure;
+    if (!matches) check.differs = true;
+    last = --check.left == 0;
+  }
+  if (last) done_.notify_all();
+}
+
+void TBlockChecker::Work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    work_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+    if (stop_) return;
+    const Block block = queue_.front();
+    queue_.pop_front();
+    lock.unlock();
+    Run(block);
+    lock.lock();
+  }
+}
+
+bool TBlockChecker::Wait(TCheck& check, bool help) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (help && !queue_.empty() && queue_.front().check == &check) {
+    const Block block = queue_.front();
+    queue_.pop_front();
+    lock.unlock();
+    Run(block);
+    lock.lock();
+  }
+  done_.wait(lock, [&check] { return check.left == 0; });
+  if (check.failure) std::rethrow_exception(check.failure);
+  return !check.differs;
+}
+
+}  // namespace dat

@@ -1,0 +1,175 @@
+// The run's pipeline: a ring of buffers between the copy thread, the checking stage and the
+// write stage, one lock and one condition variable for the ring.
+#include "archive/reader/CopyPipeline.h"
+
+#include <algorithm>
+
+#include "archive/reader/PayloadMismatch.h"
+#include "rtl/Errors.h"
+#include "rtl/Processors.h"
+#include "rtl/Streams.h"
+
+namespace dat {
+
+namespace {
+
+constexpr int64_t kBlocksPerPiece = kCopyChunkSize / kDigestBlockSize;
+
+TDigest HashBlock(const uint8_t* bytes, size_t count) { return HashBytes(bytes, count); }
+
+// The copy thread's way out of the read when a stage failed: replaced by what the stage met.
+struct StageFailed {};
+
+}  // namespace
+
+TCopyPipeline::TCopyPipeline(BlockHash hash, int workers)
+    : hash_(hash != nullptr ? hash : HashBlock),
+      workers_(workers > 0 ? workers
+                           : static_cast<int>(std::clamp<int64_t>(
+                                 rtl::UsableProcessors() - 1, 1,
+                                 (kBuffers - 1) * kBlocksPerPiece))) {}
+
+TCopyPipeline::~TCopyPipeline() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  if (writer_.joinable()) writer_.join();
+}
+
+TBlockChecker& TCopyPipeline::Checker() {
+  if (!checker_) checker_ = std::make_unique<TBlockChecker>(workers_, hash_);
+  return *checker_;
+}
+
+void TCopyPipeline::CopyOnePiece(rtl::TStream& target, const TPipelineEntry& entry,
+                                 const RunReader& read) {
+  Slot& slot = slots_[0];
+  const ChunkMemory memory = [&slot, &entry] {
+    if (static_cast<int64_t>(slot.bytes.size()) < entry.size)
+      slot.bytes = AllocateBuffer(entry.size);
+    return slot.bytes.data();
+  };
+  const ChunkSink sink = [this, &slot, &entry, &target](const uint8_t* bytes, size_t count) {
+    const auto n = static_cast<int64_t>(count);
+    if (entry.digests != nullptr) {
+      TCheck& check = slot.check;
+      check.bytes = bytes;
+      check.count = n;
+      check.digests = entry.digests->data();
+      bool matches = false;
+      if (n <= kDigestBlockSize) {
+        matches = CheckHere(check, hash_);
+      } else {
+        Checker().Submit(check);
+        matches = Checker().Wait(check, true);
+      }
+      if (!matches) throw EPayloadMismatch(entry.index, entry.name);
+    }
+    target.WriteBuffer(bytes, n);
+  };
+  read(memory, sink);
+}
+
+uint8_t* TCopyPipeline::NextFree() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return handed_ - written_ < kBuffers || failure_ || mismatch_; });
+  // A stage failed: nothing more is read.
+  if (failure_ || mismatch_) throw StageFailed{};
+  Slot& slot = SlotAt(handed_);
+  lock.unlock();
+  if (slot.bytes.size() < static_cast<size_t>(kCopyChunkSize))
+    slot.bytes = AllocateBuffer(kCopyChunkSize);
+  return slot.bytes.data();
+}
+
+void TCopyPipeline::Hand(const TPipelineEntry& entry, int64_t count) {
+  // Only this thread changes handed_.
+  Slot& slot = SlotAt(handed_);
+  slot.count = count;
+  slot.checked = entry.digests != nullptr;
+  if (slot.checked) {
+    slot.check.bytes = slot.bytes.data();
+    slot.check.count = count;
+    slot.check.digests = entry.digests->data() + handed_ * kBlocksPerPiece * kDigestSize;
+    Checker().Submit(slot.check);
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++handed_;
+  }
+  changed_.notify_all();
+}
+
+void TCopyPipeline::Drain() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return written_ == handed_; });
+}
+
+void TCopyPipeline::WriteStage() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return stop_ || written_ < handed_; });
+    if (written_ == handed_) return;  // stopped with nothing in flight
+    Slot& slot = SlotAt(written_);
+    rtl::TStream& target = *target_;
+    lock.unlock();
+    // Every piece is awaited, also one that will not be written: the workers read its buffer
+    // until its check is done.
+    std::exception_ptr failure;
+    bool differs = false;
+    try {
+      differs = slot.checked && !checker_->Wait(slot.check, false);
+      lock.lock();
+      const bool write = !differs && !failure_ && !mismatch_;
+      lock.unlock();
+      if (write && target.Write(slot.bytes.data(), slot.count) != slot.count)
+        rtl::ThrowWriteError();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    lock.lock();
+    if (!failure_ && !mismatch_) {
+      failure_ = failure;
+      mismatch_ = differs && !failure;
+    }
+    ++written_;
+    changed_.notify_all();
+  }
+}
+
+void TCopyPipeline::Copy(rtl::TStream& target, const TPipelineEntry& entry, const RunReader& read) {
+  if (entry.digests != nullptr &&
+      entry.digests->size() != static_cast<size_t>(DigestBlocks(entry.size)) * kDigestSize)
+    throw EPayloadMismatch(entry.index, entry.name);
+  if (entry.size <= kCopyChunkSize) return CopyOnePiece(target, entry, read);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    target_ = &target;
+    handed_ = 0;
+    written_ = 0;
+    mismatch_ = false;
+    failure_ = nullptr;
+  }
+  if (!writer_.joinable()) writer_ = std::thread([this] { WriteStage(); });
+  const ChunkMemory memory = [this] { return NextFree(); };
+  const ChunkSink sink = [this, &entry](const uint8_t*, size_t count) {
+    Hand(entry, static_cast<int64_t>(count));
+  };
+  try {
+    read(memory, sink);
+  } catch (...) {
+    // The pieces handed over are written still, as a copy that stopped there would have.
+    Drain();
+    // What a stage met comes first: it happened to an earlier piece.
+    if (failure_) std::rethrow_exception(failure_);
+    if (mismatch_) throw EPayloadMismatch(entry.index, entry.name);
+    throw;
+  }
+  Drain();
+  if (failure_) std::rethrow_exception(failure_);
+  if (mismatch_) throw EPayloadMismatch(entry.index, entry.name);
+}
+
+}  // namespace dat
