@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -198,6 +199,8 @@ const Case kCases[] = {
     {"slow target, last block changed", kBig, kBig - 1, -1, Table::Whole, Stage::SlowTarget,
      Outcome::Mismatch},
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 // The archive's bytes around the table: the header, a gap, the table, then bytes standing for
 // the directory (dirStart is where they start).
