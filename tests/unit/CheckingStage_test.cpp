@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -106,7 +107,7 @@ class RecordingStream : public rtl::TMemoryStream {
     }
     return n;
   }
-  int64_t lowest = INT64_MAX;
+  int64_t lowest = std::numeric_limits<int64_t>::max();
   int64_t highest = -1;
 };
 
@@ -306,7 +307,9 @@ TEST_P(CheckingStage, ChecksEveryBlockBeforeItsBytesAreWritten) {
     }
     case Outcome::HashFailed: {
       const auto e = ExpectThrows<std::runtime_error>(copy);
-      if (e) EXPECT_STREQ(e->what(), "hash failed");
+      if (e) {
+        EXPECT_STREQ(e->what(), "hash failed");
+      }
       break;
     }
     case Outcome::Refused:
