@@ -60,8 +60,7 @@ class MessagePump {
 // the message processing between chunks stay on this thread, as for every other entry, so the
 // window behaves the same. What a stage met (a write that falls short, as "Stream write
 // error") reaches this thread before the copy returns, the partly written file left as it is.
-void CopyEntryInto(dat::TCopyPipeline& pipeline, rtl::TStream& file, int index,
-                   MessagePump& pump) {
+void CopyEntryInto(dat::TCopyPipeline& pipeline, rtl::TStream& file, int index, MessagePump& pump) {
   dat::CopyEntryTo(pipeline, file, index, [&pump] { pump.WhenDue(); });
 }
 

@@ -24,10 +24,10 @@ struct StageFailed {};
 
 TCopyPipeline::TCopyPipeline(BlockHash hash, int workers)
     : hash_(hash != nullptr ? hash : HashBlock),
-      workers_(workers > 0 ? workers
-                           : static_cast<int>(std::clamp<int64_t>(
-                                 rtl::UsableProcessors() - 1, 1,
-                                 (kBuffers - 1) * kBlocksPerPiece))) {}
+      workers_(workers > 0
+                   ? workers
+                   : static_cast<int>(std::clamp<int64_t>(rtl::UsableProcessors() - 1, 1,
+                                                          (kBuffers - 1) * kBlocksPerPiece))) {}
 
 TCopyPipeline::~TCopyPipeline() {
   {

@@ -55,8 +55,9 @@ void ReadPinnedDirectory(const TDigest& pin) {
                         [&hasher](const uint8_t* bytes, size_t n) { hasher.Update(bytes, n); });
   int64_t blocks = 0;
   for (const TData& e : *DatPack.Entries) blocks += DigestBlocks(std::max<int64_t>(e.Size, 0));
-  auto table = TEntryDigests::Read(stream, header, start, fileSize, blocks,
-                                   [&hasher](const uint8_t* bytes, size_t n) { hasher.Update(bytes, n); });
+  auto table =
+      TEntryDigests::Read(stream, header, start, fileSize, blocks,
+                          [&hasher](const uint8_t* bytes, size_t n) { hasher.Update(bytes, n); });
   if (!table) throw EPayloadMismatch(-1, "");
   if (hasher.Final() != pin) throw EPayloadMismatch(-1, "");
   DatPack.Digests = std::move(table);

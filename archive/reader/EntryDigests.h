@@ -51,8 +51,8 @@ class TEntryDigests {
   // Makes segment s the cached one, read and checked; false when it differs.
   bool Load(rtl::TStream& stream, int64_t s);
 
-  const int64_t offset_;  // where the table starts in the file, its magic first
-  const int64_t size_;    // its bytes, the magic included
+  const int64_t offset_;           // where the table starts in the file, its magic first
+  const int64_t size_;             // its bytes, the magic included
   std::vector<TDigest> segments_;  // a digest of each segment of the table
   std::vector<uint8_t> cached_;    // the bytes of one segment, checked
   int64_t cachedSegment_ = -1;

@@ -41,7 +41,8 @@ constexpr int64_t kBig = 3 * kPiece + 5;  // three full pieces and a block of 5 
 // Byte i of every payload.
 std::string Payload(int64_t size) {
   std::string bytes(static_cast<size_t>(size), '\0');
-  for (int64_t i = 0; i < size; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>((i * 131 + i / 251) & 0xFF);
+  for (int64_t i = 0; i < size; ++i)
+    bytes[static_cast<size_t>(i)] = static_cast<char>((i * 131 + i / 251) & 0xFF);
   return bytes;
 }
 
@@ -159,10 +160,10 @@ const Case kCases[] = {
      Outcome::Mismatch},
     {"digest differs in its last byte, last block", kBig, -1, 24, Table::Whole, Stage::Plain,
      Outcome::Mismatch},
-    {"digest differs in its last byte, one-block entry", kBlock, -1, 0, Table::Whole,
-     Stage::Plain, Outcome::Mismatch},
-    {"digest differs in its last byte, one-piece entry", kPiece, -1, 7, Table::Whole,
-     Stage::Plain, Outcome::Mismatch},
+    {"digest differs in its last byte, one-block entry", kBlock, -1, 0, Table::Whole, Stage::Plain,
+     Outcome::Mismatch},
+    {"digest differs in its last byte, one-piece entry", kPiece, -1, 7, Table::Whole, Stage::Plain,
+     Outcome::Mismatch},
     {"byte changed in the entry's first block", kBig, 0, -1, Table::Whole, Stage::Plain,
      Outcome::Mismatch},
     {"byte changed in a middle block", kBig, kPiece + kPiece / 2 + 1, -1, Table::Whole,
@@ -171,16 +172,16 @@ const Case kCases[] = {
      Outcome::Mismatch},
     {"byte changed in a full piece's first block", kBig, kPiece, -1, Table::Whole, Stage::Plain,
      Outcome::Mismatch},
-    {"byte changed in a full piece's middle block", kBig, kPiece + 3 * kBlock + 7, -1,
-     Table::Whole, Stage::Plain, Outcome::Mismatch},
+    {"byte changed in a full piece's middle block", kBig, kPiece + 3 * kBlock + 7, -1, Table::Whole,
+     Stage::Plain, Outcome::Mismatch},
     {"byte changed in a full piece's last block", kBig, 2 * kPiece - 1, -1, Table::Whole,
      Stage::Plain, Outcome::Mismatch},
     {"byte changed in a one-piece entry's last block", kPiece, kPiece - 1, -1, Table::Whole,
      Stage::Plain, Outcome::Mismatch},
     {"byte changed in a one-block entry", kBlock, kBlock - 1, -1, Table::Whole, Stage::Plain,
      Outcome::Mismatch},
-    {"byte changed in the byte after one block", kBlock + 1, kBlock, -1, Table::Whole,
-     Stage::Plain, Outcome::Mismatch},
+    {"byte changed in the byte after one block", kBlock + 1, kBlock, -1, Table::Whole, Stage::Plain,
+     Outcome::Mismatch},
     {"table one digest short of its entries", kBig, -1, -1, Table::OneDigestShort, Stage::Plain,
      Outcome::Refused},
     {"no table under the pin", kBig, -1, -1, Table::Missing, Stage::Plain, Outcome::Refused},
@@ -188,15 +189,13 @@ const Case kCases[] = {
      Outcome::Refused},
     {"table changed after it was read", kBig, -1, -1, Table::ChangedAfterOpen, Stage::Plain,
      Outcome::Mismatch},
-    {"a worker's hash fails", kBig, -1, -1, Table::Whole, Stage::FailingHash,
-     Outcome::HashFailed},
+    {"a worker's hash fails", kBig, -1, -1, Table::Whole, Stage::FailingHash, Outcome::HashFailed},
     {"slow hash, last block changed", kBig, kBig - 1, -1, Table::Whole, Stage::SlowHash,
      Outcome::Mismatch},
     {"slow hash, one-piece entry's last block changed", kPiece, kPiece - 1, -1, Table::Whole,
      Stage::SlowHash, Outcome::Mismatch},
     {"slow hash, whole entry", kBig, -1, -1, Table::Whole, Stage::SlowHash, Outcome::Written},
-    {"slow target, whole entry", kBig, -1, -1, Table::Whole, Stage::SlowTarget,
-     Outcome::Written},
+    {"slow target, whole entry", kBig, -1, -1, Table::Whole, Stage::SlowTarget, Outcome::Written},
     {"slow target, last block changed", kBig, kBig - 1, -1, Table::Whole, Stage::SlowTarget,
      Outcome::Mismatch},
 };
@@ -244,12 +243,12 @@ TEST_P(CheckingStage, ChecksEveryBlockBeforeItsBytesAreWritten) {
   RecordingStream file;
   file.WriteBuffer(t.bytes.data(), static_cast<int64_t>(t.bytes.size()));
   std::string observed;
-  const auto table = dat::TEntryDigests::Read(
-      file, reinterpret_cast<const uint8_t*>(t.bytes.data()), t.dirStart,
-      static_cast<int64_t>(t.bytes.size()), dat::DigestBlocks(c.size),
-      [&observed](const uint8_t* bytes, size_t n) {
-        observed.append(reinterpret_cast<const char*>(bytes), n);
-      });
+  const auto table =
+      dat::TEntryDigests::Read(file, reinterpret_cast<const uint8_t*>(t.bytes.data()), t.dirStart,
+                               static_cast<int64_t>(t.bytes.size()), dat::DigestBlocks(c.size),
+                               [&observed](const uint8_t* bytes, size_t n) {
+                                 observed.append(reinterpret_cast<const char*>(bytes), n);
+                               });
   if (c.outcome == Outcome::Refused) {
     EXPECT_EQ(table, nullptr);
     // Refused on the sizes alone: nothing of the table or past it was read.
@@ -369,8 +368,9 @@ TEST(CopyPipeline, AShortWriteIsTheWriteError) {
   rtl::TMemoryStream source;
   source.WriteBuffer(payload.data(), kBig);
   Short target;
-  ExpectThrows<rtl::EWriteError>(
-      [&] { CopyFrom(pipeline, target, source, dat::TPipelineEntry{0, "e", kBig, nullptr}); });
+  ExpectThrows<rtl::EWriteError>([&] {
+    CopyFrom(pipeline, target, source, dat::TPipelineEntry{0, "e", kBig, nullptr});
+  });
   EXPECT_EQ(target.writes, 2);
 }
 

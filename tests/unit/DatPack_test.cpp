@@ -604,8 +604,8 @@ TEST_P(CopyEntryToTest, WritesExtractEntrysBytesInChunks) {
 TEST_P(CopyEntryToTest, WritesTheSameBytesThroughTheRunsPipeline) {
   const StreamCase& c = GetParam();
   const std::string content = Pattern(c.size);
-  ASSERT_TRUE(dat::OpenArchive(Put(
-      dat::BuildArchive({{"e", content, c.scrambled}, {"f", content, !c.scrambled}}))));
+  ASSERT_TRUE(dat::OpenArchive(
+      Put(dat::BuildArchive({{"e", content, c.scrambled}, {"f", content, !c.scrambled}}))));
   dat::TCopyPipeline pipeline;
   for (int index : {0, 1}) {
     SCOPED_TRACE(index);
