@@ -46,14 +46,17 @@ void TBlockChecker::Submit(TCheck& check) {
     check.failure = nullptr;
     for (int64_t i = 0; i < blocks; ++i) queue_.push_back(Block{&check, i});
   }
-  // Started on the first piece, so that a run of small entries starts none.
-  if (workers_.empty()) {
-    for (int i = 0; i < workerCount_; ++i) workers_.emplace_back([this] { Work(); });
-  }
-  if (blocks == 1)
-    work_.notify_one();
-  else
-    work_.notify_all();
+  // Started when blocks first wait for them, never more than have been in flight at once: a
+  // run of one-block entries starts none, a run of two-block entries at most two.
+  while (static_cast<int>(workers_.size()) < std::min<int64_t>(workerCount_, Queued()))
+    workers_.emplace_back([this] { Work(); });
+  // One worker woken for each block: the others sleep on.
+  for (int64_t i = 0; i < std::min<int64_t>(blocks, workerCount_); ++i) work_.notify_one();
+}
+
+int64_t TBlockChecker::Queued() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<int64_t>(queue_.size());
 }
 
 void TBlockChecker::Run(const Block& block) {

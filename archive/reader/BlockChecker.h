@@ -1,7 +1,7 @@
 // The checking stage of the copy: a piece's 128 KiB blocks (PayloadDigest.h) hashed by a pool
 // of workers and compared with the entry's digests while the copy goes on.
 //
-// One pool serves a whole run: its workers are started by the first piece handed over and
+// One pool serves a whole run: its workers are started as blocks first wait for them and
 // block on a condition variable while there is nothing to hash. A piece is a TCheck, handed
 // over with Submit and awaited with Wait; its bytes and digests are read by the workers until
 // Wait returns, so they must stay as they are until then. What a worker meets while hashing
@@ -41,7 +41,7 @@ bool CheckHere(const TCheck& check, BlockHash hash);
 
 class TBlockChecker {
  public:
-  // workers: how many threads hash (at least one).
+  // workers: how many threads hash at most (at least one).
   TBlockChecker(int workers, BlockHash hash);
   ~TBlockChecker();  // stops the workers; no piece may be in flight
   TBlockChecker(const TBlockChecker&) = delete;
@@ -61,6 +61,7 @@ class TBlockChecker {
     int64_t index;
   };
   void Work();
+  int64_t Queued();
   // Hashes the block and counts it done; takes the lock to do so.
   void Run(const Block& block);
 

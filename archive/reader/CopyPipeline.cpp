@@ -24,10 +24,7 @@ struct StageFailed {};
 
 TCopyPipeline::TCopyPipeline(BlockHash hash, int workers)
     : hash_(hash != nullptr ? hash : HashBlock),
-      workers_(workers > 0
-                   ? workers
-                   : static_cast<int>(std::clamp<int64_t>(rtl::UsableProcessors() - 1, 1,
-                                                          (kBuffers - 1) * kBlocksPerPiece))) {}
+      workers_(workers > 0 ? workers : std::clamp(rtl::UsableProcessors() - 1, 1, kMaxWorkers)) {}
 
 TCopyPipeline::~TCopyPipeline() {
   {
@@ -116,11 +113,12 @@ void TCopyPipeline::WriteStage() {
     rtl::TStream& target = *target_;
     lock.unlock();
     // Every piece is awaited, also one that will not be written: the workers read its buffer
-    // until its check is done.
+    // until its check is done. This thread hashes what no worker took yet of it: it would
+    // only wait meanwhile.
     std::exception_ptr failure;
     bool differs = false;
     try {
-      differs = slot.checked && !checker_->Wait(slot.check, false);
+      differs = slot.checked && !checker_->Wait(slot.check, true);
       lock.lock();
       const bool write = !differs && !failure_ && !mismatch_;
       lock.unlock();

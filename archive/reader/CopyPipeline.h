@@ -46,12 +46,16 @@ struct TPipelineEntry {
 
 class TCopyPipeline {
  public:
-  // Buffers in the ring: one being read, one being hashed, one being written, one spare.
-  static constexpr int kBuffers = 4;
+  // Buffers in the ring: one being read, one being hashed, one being written. A fourth buys
+  // no speed measurably and costs its megabyte.
+  static constexpr int kBuffers = 3;
+  // Hashing workers at most: with the write thread, which hashes what no worker took of the
+  // piece it waits for, three keep up with the copy of a 1.5 GiB entry under Wine (more buy
+  // nothing measurable there), and each thread costs about 0.95 MiB of working set under Wine.
+  static constexpr int kMaxWorkers = 3;
 
   // hash: the checking stage's hash (tests slow it down or make it fail); workers: 0 for as
-  // many as the processors the process may use, less the copy thread, never more than the
-  // blocks the ring holds.
+  // many as the processors the process may use less the copy thread, at most kMaxWorkers.
   explicit TCopyPipeline(BlockHash hash = nullptr, int workers = 0);
   ~TCopyPipeline();
   TCopyPipeline(const TCopyPipeline&) = delete;
