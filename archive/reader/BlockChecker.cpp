@@ -30,33 +30,30 @@ TBlockChecker::TBlockChecker(int workers, BlockHash hash)
 
 TBlockChecker::~TBlockChecker() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    rtl::TLockHold hold(mutex_);
     stop_ = true;
   }
-  work_.notify_all();
+  work_.WakeAll();
   for (std::thread& worker : workers_) worker.join();
 }
 
 void TBlockChecker::Submit(TCheck& check) {
   const int64_t blocks = DigestBlocks(check.count);
+  int64_t queued = 0;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    rtl::TLockHold hold(mutex_);
     check.left = blocks;
     check.differs = false;
     check.failure = nullptr;
     for (int64_t i = 0; i < blocks; ++i) queue_.push_back(Block{&check, i});
+    queued = static_cast<int64_t>(queue_.size());
   }
   // Started when blocks first wait for them, never more than have been in flight at once: a
   // run of one-block entries starts none, a run of two-block entries at most two.
-  while (static_cast<int>(workers_.size()) < std::min<int64_t>(workerCount_, Queued()))
+  while (static_cast<int>(workers_.size()) < std::min<int64_t>(workerCount_, queued))
     workers_.emplace_back([this] { Work(); });
   // One worker woken for each block: the others sleep on.
-  for (int64_t i = 0; i < std::min<int64_t>(blocks, workerCount_); ++i) work_.notify_one();
-}
-
-int64_t TBlockChecker::Queued() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return static_cast<int64_t>(queue_.size());
+  for (int64_t i = 0; i < std::min<int64_t>(blocks, workerCount_); ++i) work_.WakeOne();
 }
 
 void TBlockChecker::Run(const Block& block) {
@@ -69,40 +66,46 @@ void TBlockChecker::Run(const Block& block) {
   }
   bool last = false;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    rtl::TLockHold hold(mutex_);
     TCheck& check = *block.check;
     if (failure && !check.failure) check.failure = failure;
     if (!matches) check.differs = true;
     last = --check.left == 0;
   }
-  if (last) done_.notify_all();
+  if (last) done_.WakeAll();
 }
 
 void TBlockChecker::Work() {
-  std::unique_lock<std::mutex> lock(mutex_);
+  rtl::TLockHold hold(mutex_);
   for (;;) {
-    work_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+    work_.Wait(mutex_, [this] { return stop_ || !queue_.empty(); });
     if (stop_) return;
     const Block block = queue_.front();
     queue_.pop_front();
-    lock.unlock();
-    Run(block);
-    lock.lock();
+    mutex_.Unlock();
+    Run(block);  // never throws
+    mutex_.Lock();
   }
 }
 
 bool TBlockChecker::Wait(TCheck& check, bool help) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (help && !queue_.empty() && queue_.front().check == &check) {
-    const Block block = queue_.front();
-    queue_.pop_front();
-    lock.unlock();
-    Run(block);
-    lock.lock();
+  std::exception_ptr failure;
+  bool differs = false;
+  {
+    rtl::TLockHold hold(mutex_);
+    while (help && !queue_.empty() && queue_.front().check == &check) {
+      const Block block = queue_.front();
+      queue_.pop_front();
+      mutex_.Unlock();
+      Run(block);  // never throws
+      mutex_.Lock();
+    }
+    done_.Wait(mutex_, [&check] { return check.left == 0; });
+    failure = check.failure;
+    differs = check.differs;
   }
-  done_.wait(lock, [&check] { return check.left == 0; });
-  if (check.failure) std::rethrow_exception(check.failure);
-  return !check.differs;
+  if (failure) std::rethrow_exception(failure);
+  return !differs;
 }
 
 }  // namespace dat

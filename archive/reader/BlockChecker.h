@@ -8,15 +8,14 @@
 // reaches the thread that waits as the exception it was.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "archive/codec/PayloadDigest.h"
+#include "rtl/WaitLock.h"
 
 namespace dat {
 
@@ -61,15 +60,14 @@ class TBlockChecker {
     int64_t index;
   };
   void Work();
-  int64_t Queued();
   // Hashes the block and counts it done; takes the lock to do so.
   void Run(const Block& block);
 
   const int workerCount_;
   const BlockHash hash_;
-  std::mutex mutex_;
-  std::condition_variable work_;  // blocks queued, or stop
-  std::condition_variable done_;  // a piece's last block is done
+  rtl::TMutex mutex_;
+  rtl::TCondition work_;  // blocks queued, or stop
+  rtl::TCondition done_;  // a piece's last block is done
   std::deque<Block> queue_;
   bool stop_ = false;
   std::vector<std::thread> workers_;

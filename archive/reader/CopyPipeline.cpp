@@ -28,10 +28,10 @@ TCopyPipeline::TCopyPipeline(BlockHash hash, int workers)
 
 TCopyPipeline::~TCopyPipeline() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    rtl::TLockHold hold(mutex_);
     stop_ = true;
   }
-  changed_.notify_all();
+  changed_.WakeAll();
   if (writer_.joinable()) writer_.join();
 }
 
@@ -70,12 +70,16 @@ void TCopyPipeline::CopyOnePiece(rtl::TStream& target, const TPipelineEntry& ent
 }
 
 uint8_t* TCopyPipeline::NextFree() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] { return handed_ - written_ < kBuffers || failure_ || mismatch_; });
+  bool failed = false;
+  {
+    rtl::TLockHold hold(mutex_);
+    changed_.Wait(mutex_,
+                  [this] { return handed_ - written_ < kBuffers || failure_ || mismatch_; });
+    failed = failure_ || mismatch_;
+  }
   // A stage failed: nothing more is read.
-  if (failure_ || mismatch_) throw StageFailed{};
+  if (failed) throw StageFailed{};
   Slot& slot = SlotAt(handed_);
-  lock.unlock();
   if (slot.bytes.size() < static_cast<size_t>(kCopyChunkSize))
     slot.bytes = AllocateBuffer(kCopyChunkSize);
   return slot.bytes.data();
@@ -93,47 +97,54 @@ void TCopyPipeline::Hand(const TPipelineEntry& entry, int64_t count) {
     Checker().Submit(slot.check);
   }
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    rtl::TLockHold hold(mutex_);
     ++handed_;
   }
-  changed_.notify_all();
+  changed_.WakeAll();
 }
 
 void TCopyPipeline::Drain() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] { return written_ == handed_; });
+  rtl::TLockHold hold(mutex_);
+  changed_.Wait(mutex_, [this] { return written_ == handed_; });
 }
 
 void TCopyPipeline::WriteStage() {
-  std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return stop_ || written_ < handed_; });
-    if (written_ == handed_) return;  // stopped with nothing in flight
-    Slot& slot = SlotAt(written_);
-    rtl::TStream& target = *target_;
-    lock.unlock();
+    Slot* slot = nullptr;
+    rtl::TStream* target = nullptr;
+    {
+      rtl::TLockHold hold(mutex_);
+      changed_.Wait(mutex_, [this] { return stop_ || written_ < handed_; });
+      if (written_ == handed_) return;  // stopped with nothing in flight
+      slot = &SlotAt(written_);
+      target = target_;
+    }
     // Every piece is awaited, also one that will not be written: the workers read its buffer
     // until its check is done. This thread hashes what no worker took yet of it: it would
     // only wait meanwhile.
     std::exception_ptr failure;
     bool differs = false;
     try {
-      differs = slot.checked && !checker_->Wait(slot.check, true);
-      lock.lock();
-      const bool write = !differs && !failure_ && !mismatch_;
-      lock.unlock();
-      if (write && target.Write(slot.bytes.data(), slot.count) != slot.count)
+      differs = slot->checked && !checker_->Wait(slot->check, true);
+      bool write = false;
+      {
+        rtl::TLockHold hold(mutex_);
+        write = !differs && !failure_ && !mismatch_;
+      }
+      if (write && target->Write(slot->bytes.data(), slot->count) != slot->count)
         rtl::ThrowWriteError();
     } catch (...) {
       failure = std::current_exception();
     }
-    lock.lock();
-    if (!failure_ && !mismatch_) {
-      failure_ = failure;
-      mismatch_ = differs && !failure;
+    {
+      rtl::TLockHold hold(mutex_);
+      if (!failure_ && !mismatch_) {
+        failure_ = failure;
+        mismatch_ = differs && !failure;
+      }
+      ++written_;
     }
-    ++written_;
-    changed_.notify_all();
+    changed_.WakeAll();
   }
 }
 
@@ -143,7 +154,7 @@ void TCopyPipeline::Copy(rtl::TStream& target, const TPipelineEntry& entry, cons
     throw EPayloadMismatch(entry.index, entry.name);
   if (entry.size <= kCopyChunkSize) return CopyOnePiece(target, entry, read);
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    rtl::TLockHold hold(mutex_);
     target_ = &target;
     handed_ = 0;
     written_ = 0;

@@ -12,18 +12,17 @@
 // too): handing it over would cost more than it saves.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "archive/codec/DatCodec.h"
 #include "archive/reader/BlockChecker.h"
+#include "rtl/WaitLock.h"
 
 namespace rtl {
 class TStream;
@@ -89,8 +88,8 @@ class TCopyPipeline {
   Slot slots_[kBuffers];
 
   // Under mutex_: the pieces of the entry in flight, numbered from 0.
-  std::mutex mutex_;
-  std::condition_variable changed_;
+  rtl::TMutex mutex_;
+  rtl::TCondition changed_;
   rtl::TStream* target_ = nullptr;
   int64_t handed_ = 0;   // pieces handed to the write stage
   int64_t written_ = 0;  // pieces it is done with, written or dropped
