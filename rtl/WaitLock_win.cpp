@@ -16,7 +16,9 @@ void TCondition::WaitOnce(TMutex& mutex) {
   SleepConditionVariableSRW(reinterpret_cast<PCONDITION_VARIABLE>(&condition_),
                             reinterpret_cast<PSRWLOCK>(&mutex.lock_), INFINITE, 0);
 }
-void TCondition::WakeOne() { WakeConditionVariable(reinterpret_cast<PCONDITION_VARIABLE>(&condition_)); }
+void TCondition::WakeOne() {
+  WakeConditionVariable(reinterpret_cast<PCONDITION_VARIABLE>(&condition_));
+}
 void TCondition::WakeAll() {
   WakeAllConditionVariable(reinterpret_cast<PCONDITION_VARIABLE>(&condition_));
 }

@@ -27,6 +27,7 @@ TCopyPipeline::TCopyPipeline(BlockHash hash, int workers)
       workers_(workers > 0 ? workers : std::clamp(rtl::UsableProcessors() - 1, 1, kMaxWorkers)) {}
 
 TCopyPipeline::~TCopyPipeline() {
+  DropReadAhead();
   {
     rtl::TLockHold hold(mutex_);
     stop_ = true;
@@ -67,6 +68,56 @@ void TCopyPipeline::CopyOnePiece(rtl::TStream& target, const TPipelineEntry& ent
     target.WriteBuffer(bytes, n);
   };
   read(memory, sink);
+}
+
+void TCopyPipeline::ReadAhead(const TPipelineEntry& entry, const RunReader& read) {
+  DropReadAhead();
+  if (entry.digests == nullptr || entry.size <= kDigestBlockSize || entry.size > kCopyChunkSize)
+    return;
+  try {
+    aheadEntry_ = entry;
+    aheadDigests_ = *entry.digests;
+    aheadEntry_.digests = &aheadDigests_;
+    const ChunkMemory memory = [this, &entry] {
+      if (static_cast<int64_t>(ahead_.bytes.size()) < entry.size)
+        ahead_.bytes = AllocateBuffer(entry.size);
+      return ahead_.bytes.data();
+    };
+    const ChunkSink sink = [this](const uint8_t* bytes, size_t count) {
+      ahead_.count = static_cast<int64_t>(count);
+      ahead_.check.bytes = bytes;
+      ahead_.check.count = ahead_.count;
+      ahead_.check.digests = aheadDigests_.data();
+      Checker().Submit(ahead_.check);
+      ahead_.checked = true;
+    };
+    read(memory, sink);
+  } catch (...) {
+    // Read again, and met again, by the entry's own copy.
+  }
+}
+
+void TCopyPipeline::DropReadAhead() noexcept {
+  if (!ahead_.checked) return;
+  ahead_.checked = false;
+  try {
+    checker_->Wait(ahead_.check, true);
+  } catch (...) {
+    // A worker's failure on a piece nobody copies.
+  }
+}
+
+bool TCopyPipeline::CopyReadAhead(rtl::TStream& target, const TPipelineEntry& entry) {
+  if (!ahead_.checked || aheadEntry_.index != entry.index || aheadEntry_.source != entry.source ||
+      aheadEntry_.size != entry.size || entry.digests == nullptr ||
+      *entry.digests != aheadDigests_) {
+    DropReadAhead();
+    return false;
+  }
+  ahead_.checked = false;
+  if (!checker_->Wait(ahead_.check, true)) throw EPayloadMismatch(entry.index, entry.name);
+  target.WriteBuffer(ahead_.bytes.data(), ahead_.count);
+  return true;
 }
 
 uint8_t* TCopyPipeline::NextFree() {
@@ -152,6 +203,7 @@ void TCopyPipeline::Copy(rtl::TStream& target, const TPipelineEntry& entry, cons
   if (entry.digests != nullptr &&
       entry.digests->size() != static_cast<size_t>(DigestBlocks(entry.size)) * kDigestSize)
     throw EPayloadMismatch(entry.index, entry.name);
+  if (CopyReadAhead(target, entry)) return;
   if (entry.size <= kCopyChunkSize) return CopyOnePiece(target, entry, read);
   {
     rtl::TLockHold hold(mutex_);

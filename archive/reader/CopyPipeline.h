@@ -41,6 +41,9 @@ struct TPipelineEntry {
   int64_t size = 0;
   // Its blocks' digests, DigestBlocks(size) of them; null: copied unchecked.
   const std::vector<uint8_t>* digests = nullptr;
+  // Which reading of the archive its bytes come from: a piece read ahead serves only a copy
+  // from the same one.
+  unsigned long source = 0;
 };
 
 class TCopyPipeline {
@@ -62,6 +65,12 @@ class TCopyPipeline {
 
   // Writes the entry's size bytes, as read delivers them, to target at its position.
   void Copy(rtl::TStream& target, const TPipelineEntry& entry, const RunReader& read);
+  // Reads a checked entry of one piece and several blocks, the one to be copied next, and
+  // hands its blocks to the checking stage, so that they are hashed while the caller ends the
+  // entry before and makes the next one's file; its Copy then writes the piece once checked.
+  // Anything else (a copy of another entry, or from another source) drops it first. What
+  // goes wrong while reading ahead is not reported here: the copy meets it again.
+  void ReadAhead(const TPipelineEntry& entry, const RunReader& read);
 
  private:
   struct Slot {
@@ -72,6 +81,10 @@ class TCopyPipeline {
   };
   // An entry of one piece, on this thread alone.
   void CopyOnePiece(rtl::TStream& target, const TPipelineEntry& entry, const RunReader& read);
+  // Checks and writes the piece read ahead for the entry; false when none was.
+  bool CopyReadAhead(rtl::TStream& target, const TPipelineEntry& entry);
+  // Forgets the piece read ahead, once no worker reads it any more.
+  void DropReadAhead() noexcept;
   // The free buffer for the next piece, waiting for the write stage to give one back.
   uint8_t* NextFree();
   // Hands the piece just read to the checking and the write stage.
@@ -86,6 +99,10 @@ class TCopyPipeline {
   const int workers_;
   std::unique_ptr<TBlockChecker> checker_;  // made for the first checked piece of the run
   Slot slots_[kBuffers];
+  // The piece read ahead, when ahead_.checked; its entry, with digests of its own.
+  Slot ahead_;
+  TPipelineEntry aheadEntry_;
+  std::vector<uint8_t> aheadDigests_;
 
   // Under mutex_: the pieces of the entry in flight, numbered from 0.
   rtl::TMutex mutex_;

@@ -176,41 +176,77 @@ void ExtractEntry(rtl::TMemoryStream& dest, int index) {
 
 void CheckEntryRun(int index) { CheckRun(EntryAt(index)); }
 
-void CopyEntryTo(TCopyPipeline& pipeline, rtl::TStream& dest, int index,
-                 const ChunkCallback& betweenChunks) {
-  if (index < 0) return;
-  // A copy of the record: a callback may release the directory.
-  const TData entry = EntryAt(index);
-  CheckRun(entry);
-  const unsigned long generation = gArchiveGeneration;
-  rtl::TStream& source = *DatPack.Stream;
-  dat::RunCopyHooks hooks;
-  // A callback that closed or reopened the archive took the stream away: the copy stops.
-  hooks.beforeChunk = [generation] {
-    if (generation != gArchiveGeneration || !DatPack.Stream) rtl::ThrowReadError();
-  };
-  hooks.betweenChunks = betweenChunks;
-  const bool scrambled = dat::IsScrambled(entry.Scrambled);
-  TPipelineEntry piece{index, entry.Name, entry.Size, nullptr};
-  // Pinned: the entry's digests, read now and still the ones the pin covered, go with it (its
-  // own: a callback may close the archive).
+namespace {
+
+// One entry's run as the pipeline copies it: a copy of the record (a callback may release the
+// directory), its digests when pinned (its own, for the same reason), and its reader.
+struct EntryRun {
+  TData entry;
+  TPipelineEntry piece;
   std::vector<uint8_t> digests;
+  RunCopyHooks hooks;
+  RunReader read;
+};
+
+// The run of entry index: what CheckRun throws, or EPayloadMismatch when the digest table is
+// no longer the one the pin covered.
+void PrepareRun(int index, EntryRun& run) {
+  run.entry = EntryAt(index);
+  CheckRun(run.entry);
+  const unsigned long generation = gArchiveGeneration;
+  run.piece = TPipelineEntry{index, run.entry.Name, run.entry.Size, nullptr, generation};
   if (DatPack.Digests) {
     const TEntryList& entries = *DatPack.Entries;
     const int64_t first = DatPack.Digests->FirstBlockOf(
         index, [&entries](int i) { return entries[static_cast<size_t>(i)].Size; });
-    if (!DatPack.Digests->Of(source, first, DigestBlocks(entry.Size), digests))
-      throw EPayloadMismatch(index, entry.Name);
-    piece.digests = &digests;
+    if (!DatPack.Digests->Of(*DatPack.Stream, first, DigestBlocks(run.entry.Size), run.digests))
+      throw EPayloadMismatch(index, run.entry.Name);
+    run.piece.digests = &run.digests;
   }
-  pipeline.Copy(dest, piece, [&](const ChunkMemory& memory, const ChunkSink& sink) {
-    dat::CopyRun(source, entry.Offset, entry.Size, scrambled, memory, sink, hooks);
-  });
+  // A callback that closed or reopened the archive took the stream away: the copy stops.
+  run.hooks.beforeChunk = [generation] {
+    if (generation != gArchiveGeneration || !DatPack.Stream) rtl::ThrowReadError();
+  };
+  rtl::TStream& source = *DatPack.Stream;
+  const TData& entry = run.entry;
+  const RunCopyHooks& hooks = run.hooks;
+  run.read = [&source, &entry, &hooks](const ChunkMemory& memory, const ChunkSink& sink) {
+    dat::CopyRun(source, entry.Offset, entry.Size, dat::IsScrambled(entry.Scrambled), memory, sink,
+                 hooks);
+  };
+}
+
+void CopyThrough(TCopyPipeline& pipeline, rtl::TStream& dest, int index,
+                 const ChunkCallback& betweenChunks, bool readAhead) {
+  if (index < 0) return;
+  {
+    EntryRun run;
+    PrepareRun(index, run);
+    run.hooks.betweenChunks = betweenChunks;
+    pipeline.Copy(dest, run.piece, run.read);
+  }
+  // Pinned, the next entry's blocks are hashed while the caller ends this one and makes the
+  // next one's file. An entry that cannot be read ahead is left to its own copy.
+  if (!readAhead || !DatPack.Digests || index + 1 >= DatPack.Count) return;
+  try {
+    EntryRun next;
+    PrepareRun(index + 1, next);
+    pipeline.ReadAhead(next.piece, next.read);
+  } catch (...) {
+    // Met again by that entry's copy.
+  }
+}
+
+}  // namespace
+
+void CopyEntryTo(TCopyPipeline& pipeline, rtl::TStream& dest, int index,
+                 const ChunkCallback& betweenChunks) {
+  CopyThrough(pipeline, dest, index, betweenChunks, true);
 }
 
 void CopyEntryTo(rtl::TStream& dest, int index, const ChunkCallback& betweenChunks) {
   TCopyPipeline pipeline;
-  CopyEntryTo(pipeline, dest, index, betweenChunks);
+  CopyThrough(pipeline, dest, index, betweenChunks, false);
 }
 
 }  // namespace dat
