@@ -124,7 +124,9 @@ TEST_F(PinnedReader, TheRunsCopyReadsAheadOnlyForTheEntryCopiedNext) {
       if (r.changedAt >= 0 && index == 4) {
         const auto e = ExpectThrows<dat::EPayloadMismatch>(
             [&] { dat::CopyEntryTo(pipeline, target, index, nullptr); });
-        if (e) EXPECT_EQ(e->Entry(), 4);
+        if (e) {
+          EXPECT_EQ(e->Entry(), 4);
+        }
         EXPECT_EQ(target.Size(), 0);
         continue;
       }
