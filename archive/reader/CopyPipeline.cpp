@@ -70,53 +70,73 @@ void TCopyPipeline::CopyOnePiece(rtl::TStream& target, const TPipelineEntry& ent
   read(memory, sink);
 }
 
-void TCopyPipeline::ReadAhead(const TPipelineEntry& entry, const RunReader& read) {
-  DropReadAhead();
+bool TCopyPipeline::ReadAhead(const TPipelineEntry& entry, const RunReader& read) {
   if (entry.digests == nullptr || entry.size <= kDigestBlockSize || entry.size > kCopyChunkSize)
-    return;
+    return false;
+  if (aheadCount_ > 0) {
+    const TPipelineEntry& last = AheadAt(aheadCount_ - 1).entry;
+    if (last.index + 1 != entry.index || last.source != entry.source) DropReadAhead();
+  }
+  if (aheadCount_ == kReadAhead) return false;
+  Ahead& ahead = AheadAt(aheadCount_);
   try {
-    aheadEntry_ = entry;
-    aheadDigests_ = *entry.digests;
-    aheadEntry_.digests = &aheadDigests_;
-    const ChunkMemory memory = [this, &entry] {
-      if (static_cast<int64_t>(ahead_.bytes.size()) < entry.size)
-        ahead_.bytes = AllocateBuffer(entry.size);
-      return ahead_.bytes.data();
+    ahead.entry = entry;
+    ahead.digests = *entry.digests;
+    ahead.entry.digests = &ahead.digests;
+    const ChunkMemory memory = [&ahead, &entry] {
+      if (static_cast<int64_t>(ahead.slot.bytes.size()) < entry.size)
+        ahead.slot.bytes = AllocateBuffer(entry.size);
+      return ahead.slot.bytes.data();
     };
-    const ChunkSink sink = [this](const uint8_t* bytes, size_t count) {
-      ahead_.count = static_cast<int64_t>(count);
-      ahead_.check.bytes = bytes;
-      ahead_.check.count = ahead_.count;
-      ahead_.check.digests = aheadDigests_.data();
-      Checker().Submit(ahead_.check);
-      ahead_.checked = true;
+    const ChunkSink sink = [this, &ahead](const uint8_t* bytes, size_t count) {
+      ahead.slot.count = static_cast<int64_t>(count);
+      ahead.slot.check.bytes = bytes;
+      ahead.slot.check.count = ahead.slot.count;
+      ahead.slot.check.digests = ahead.digests.data();
+      Checker().Submit(ahead.slot.check);
+      ++aheadCount_;
     };
     read(memory, sink);
   } catch (...) {
     // Read again, and met again, by the entry's own copy.
+    return false;
   }
+  return true;
+}
+
+bool TCopyPipeline::IsReadAhead(int index, unsigned long source) const {
+  for (int i = 0; i < aheadCount_; ++i) {
+    const TPipelineEntry& entry = AheadAt(i).entry;
+    if (entry.index == index && entry.source == source) return true;
+  }
+  return false;
 }
 
 void TCopyPipeline::DropReadAhead() noexcept {
-  if (!ahead_.checked) return;
-  ahead_.checked = false;
-  try {
-    checker_->Wait(ahead_.check, true);
-  } catch (...) {
-    // A worker's failure on a piece nobody copies.
+  for (int i = 0; i < aheadCount_; ++i) {
+    try {
+      checker_->Wait(AheadAt(i).slot.check, true);
+    } catch (...) {
+      // A worker's failure on a piece nobody copies.
+    }
   }
+  aheadFirst_ = 0;
+  aheadCount_ = 0;
 }
 
 bool TCopyPipeline::CopyReadAhead(rtl::TStream& target, const TPipelineEntry& entry) {
-  if (!ahead_.checked || aheadEntry_.index != entry.index || aheadEntry_.source != entry.source ||
-      aheadEntry_.size != entry.size || entry.digests == nullptr ||
-      *entry.digests != aheadDigests_) {
+  if (aheadCount_ == 0) return false;
+  Ahead& ahead = AheadAt(0);
+  if (ahead.entry.index != entry.index || ahead.entry.source != entry.source ||
+      ahead.entry.size != entry.size || entry.digests == nullptr ||
+      *entry.digests != ahead.digests) {
     DropReadAhead();
     return false;
   }
-  ahead_.checked = false;
-  if (!checker_->Wait(ahead_.check, true)) throw EPayloadMismatch(entry.index, entry.name);
-  target.WriteBuffer(ahead_.bytes.data(), ahead_.count);
+  aheadFirst_ = (aheadFirst_ + 1) % kReadAhead;
+  --aheadCount_;
+  if (!checker_->Wait(ahead.slot.check, true)) throw EPayloadMismatch(entry.index, entry.name);
+  target.WriteBuffer(ahead.slot.bytes.data(), ahead.slot.count);
   return true;
 }
 

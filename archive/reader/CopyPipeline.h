@@ -55,6 +55,8 @@ class TCopyPipeline {
   // piece it waits for, three keep up with the copy of a 1.5 GiB entry under Wine (more buy
   // nothing measurable there), and each thread costs about 0.95 MiB of working set under Wine.
   static constexpr int kMaxWorkers = 3;
+  // Entries read ahead at most: two give the hashing of one the time of a whole entry's copy.
+  static constexpr int kReadAhead = 2;
 
   // hash: the checking stage's hash (tests slow it down or make it fail); workers: 0 for as
   // many as the processors the process may use less the copy thread, at most kMaxWorkers.
@@ -65,12 +67,16 @@ class TCopyPipeline {
 
   // Writes the entry's size bytes, as read delivers them, to target at its position.
   void Copy(rtl::TStream& target, const TPipelineEntry& entry, const RunReader& read);
-  // Reads a checked entry of one piece and several blocks, the one to be copied next, and
+  // Reads a checked entry of one piece and several blocks, one of the next to be copied, and
   // hands its blocks to the checking stage, so that they are hashed while the caller ends the
-  // entry before and makes the next one's file; its Copy then writes the piece once checked.
-  // Anything else (a copy of another entry, or from another source) drops it first. What
-  // goes wrong while reading ahead is not reported here: the copy meets it again.
-  void ReadAhead(const TPipelineEntry& entry, const RunReader& read);
+  // entries before and makes their files; its Copy then writes the piece once checked. Kept
+  // after those read ahead when it follows the last of them (the next index, the same
+  // source), in their place otherwise; a copy of anything but the first of them drops them
+  // all. False when it was not read ahead: not such an entry, or kReadAhead are. What goes
+  // wrong while reading ahead is not reported here: the copy meets it again.
+  bool ReadAhead(const TPipelineEntry& entry, const RunReader& read);
+  // Whether entry index of source is read ahead.
+  bool IsReadAhead(int index, unsigned long source) const;
 
  private:
   struct Slot {
@@ -83,7 +89,7 @@ class TCopyPipeline {
   void CopyOnePiece(rtl::TStream& target, const TPipelineEntry& entry, const RunReader& read);
   // Checks and writes the piece read ahead for the entry; false when none was.
   bool CopyReadAhead(rtl::TStream& target, const TPipelineEntry& entry);
-  // Forgets the piece read ahead, once no worker reads it any more.
+  // Forgets the pieces read ahead, once no worker reads them any more.
   void DropReadAhead() noexcept;
   // The free buffer for the next piece, waiting for the write stage to give one back.
   uint8_t* NextFree();
@@ -99,10 +105,17 @@ class TCopyPipeline {
   const int workers_;
   std::unique_ptr<TBlockChecker> checker_;  // made for the first checked piece of the run
   Slot slots_[kBuffers];
-  // The piece read ahead, when ahead_.checked; its entry, with digests of its own.
-  Slot ahead_;
-  TPipelineEntry aheadEntry_;
-  std::vector<uint8_t> aheadDigests_;
+  // The pieces read ahead, in the order of their entries, each with digests of its own.
+  struct Ahead {
+    Slot slot;
+    TPipelineEntry entry;
+    std::vector<uint8_t> digests;
+  };
+  Ahead& AheadAt(int i) { return ahead_[(aheadFirst_ + i) % kReadAhead]; }
+  const Ahead& AheadAt(int i) const { return ahead_[(aheadFirst_ + i) % kReadAhead]; }
+  Ahead ahead_[kReadAhead];
+  int aheadFirst_ = 0;
+  int aheadCount_ = 0;
 
   // Under mutex_: the pieces of the entry in flight, numbered from 0.
   rtl::TMutex mutex_;

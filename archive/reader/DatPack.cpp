@@ -225,15 +225,19 @@ void CopyThrough(TCopyPipeline& pipeline, rtl::TStream& dest, int index,
     run.hooks.betweenChunks = betweenChunks;
     pipeline.Copy(dest, run.piece, run.read);
   }
-  // Pinned, the next entry's blocks are hashed while the caller ends this one and makes the
-  // next one's file. An entry that cannot be read ahead is left to its own copy.
-  if (!readAhead || !DatPack.Digests || index + 1 >= DatPack.Count) return;
-  try {
-    EntryRun next;
-    PrepareRun(index + 1, next);
-    pipeline.ReadAhead(next.piece, next.read);
-  } catch (...) {
-    // Met again by that entry's copy.
+  // Pinned, the next entries' blocks are hashed while the caller ends this one and makes the
+  // next files. An entry that cannot be read ahead is left to its own copy.
+  if (!readAhead || !DatPack.Digests) return;
+  for (int next = index + 1; next <= index + TCopyPipeline::kReadAhead && next < DatPack.Count;
+       ++next) {
+    if (pipeline.IsReadAhead(next, gArchiveGeneration)) continue;
+    try {
+      EntryRun run;
+      PrepareRun(next, run);
+      if (!pipeline.ReadAhead(run.piece, run.read)) return;
+    } catch (...) {
+      return;  // met again by that entry's copy
+    }
   }
 }
 

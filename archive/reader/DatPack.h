@@ -85,8 +85,9 @@ void CheckEntryRun(int index);
 void CopyEntryTo(rtl::TStream& dest, int index, const ChunkCallback& betweenChunks);
 // The same copy through the run's pipeline (CopyPipeline.h), made once for a run of copies:
 // an entry of more than one chunk is read, checked and written in overlapping stages. Pinned,
-// the entry after index is read ahead when it is one chunk of several blocks, and its blocks
-// hashed meanwhile; what goes wrong with it is reported by its own copy.
+// the entries after index are read ahead (TCopyPipeline::kReadAhead of them) while each is
+// one chunk of several blocks, and their blocks hashed meanwhile; what goes wrong with one is
+// reported by its own copy.
 void CopyEntryTo(TCopyPipeline& pipeline, rtl::TStream& dest, int index,
                  const ChunkCallback& betweenChunks);
 
