@@ -231,6 +231,8 @@ void CopyThrough(TCopyPipeline& pipeline, rtl::TStream& dest, int index,
   for (int next = index + 1; next <= index + TCopyPipeline::kReadAhead && next < DatPack.Count;
        ++next) {
     if (pipeline.IsReadAhead(next, gArchiveGeneration)) continue;
+    const int64_t size = EntryAt(next).Size;
+    if (size <= kDigestBlockSize || size > kCopyChunkSize) return;  // not one for reading ahead
     try {
       EntryRun run;
       PrepareRun(next, run);
