@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "archive/codec/DatFormat.h"
 #include "archive/reader/ArchiveSession.h"
 #include "archive/reader/ArchiveTexts.h"
+#include "archive/reader/CopyPipeline.h"
 #include "archive/reader/DatPack.h"
 #include "archive/reader/PayloadMismatch.h"
 #include "forms/Application.h"
@@ -16,7 +16,6 @@
 #include "installer/uMain.h"
 #include "rtl/Errors.h"
 #include "rtl/FileRoutines.h"
-#include "rtl/WriteBehindStream.h"
 #include "util/SafeEntryName.h"
 #include "util/uUtils.h"
 
@@ -55,22 +54,14 @@ class MessagePump {
   DWORD last_ = GetTickCount();
 };
 
-// Copies entry index into file chunk by chunk. An entry of more than one chunk is written
-// behind: a thread of the stream's own writes each chunk while the next is read from the
-// archive into the stream's other buffer. That thread only writes the file; the reading, the
-// bar and the message processing between chunks stay on this thread, as for every other
-// entry, so the window behaves the same. What the writer met (a write that falls short, as
-// "Stream write error") reaches this thread at the next chunk or at Finish, the partly
-// written file left as it is.
-void CopyEntryInto(rtl::TStream& file, int index, MessagePump& pump) {
-  const dat::ChunkCallback betweenChunks = [&pump] { pump.WhenDue(); };
-  if (dat::EntryAt(index).Size <= dat::kCopyChunkSize) {
-    dat::CopyEntryTo(file, index, betweenChunks);
-    return;
-  }
-  rtl::TWriteBehindStream behind(file, dat::kCopyChunkSize);
-  dat::CopyEntryTo(behind, index, betweenChunks);
-  behind.Finish();
+// Copies entry index into file chunk by chunk through the run's pipeline: an entry of more
+// than one chunk is written by the pipeline's thread (and, pinned, checked by its workers)
+// while the next chunk is read. Those threads only hash and write; the reading, the bar and
+// the message processing between chunks stay on this thread, as for every other entry, so the
+// window behaves the same. What a stage met (a write that falls short, as "Stream write
+// error") reaches this thread before the copy returns, the partly written file left as it is.
+void CopyEntryInto(dat::TCopyPipeline& pipeline, rtl::TStream& file, int index, MessagePump& pump) {
+  dat::CopyEntryTo(pipeline, file, index, [&pump] { pump.WhenDue(); });
 }
 
 }  // namespace
@@ -112,6 +103,8 @@ void TfrmMain::Install(const std::string& dataFile, InstallFolder& folder) {
     const int count = dat::DatPack.Count;
     Progress.SetRange(0, count);
     {
+      // One pipeline (its buffers, writer thread and hashing workers) for every entry.
+      dat::TCopyPipeline pipeline;
       MessagePump pump(Progress);
       for (int i = 0; i < count; ++i) {
         const dat::TData& entry = dat::EntryAt(i);
@@ -123,7 +116,7 @@ void TfrmMain::Install(const std::string& dataFile, InstallFolder& folder) {
           dat::CheckEntryRun(i);
           const std::unique_ptr<TNewFile> file = folder.Create(entry.Name);
           try {
-            CopyEntryInto(*file, i, pump);
+            CopyEntryInto(pipeline, *file, i, pump);
           } catch (const dat::EPayloadMismatch&) {
             // Its bytes are not the distribution's: nothing of it stays installed. Removed
             // through its own handle (gone once the stream is closed), so that no file of that

@@ -8,7 +8,6 @@
 
 #include "rtl/Errors.h"
 #include "rtl/Streams.h"
-#include "rtl/WriteBehindStream.h"
 
 namespace dat {
 
@@ -136,16 +135,9 @@ void CopyRun(rtl::TStream& source, int64_t offset, int64_t size, bool scrambled,
 }
 
 void CopyRun(rtl::TStream& source, int64_t offset, int64_t size, bool scrambled,
-             rtl::TWriteBehindStream& dest, const RunCopyHooks& hooks) {
-  if (dest.BufferSize() < kCopyChunkSize) {
-    CopyRun(source, offset, size, scrambled, static_cast<rtl::TStream&>(dest), hooks);
-    return;
-  }
-  const ChunkSink write = [&dest](const uint8_t* bytes, size_t count) {
-    dest.WriteBuffer(bytes, static_cast<int64_t>(count));
-  };
-  CopyChunks(
-      source, offset, size, scrambled, [&dest] { return dest.FreeBuffer(); }, write, hooks);
+             const std::function<uint8_t*()>& chunkMemory, const ChunkSink& sink,
+             const RunCopyHooks& hooks) {
+  CopyChunks(source, offset, size, scrambled, chunkMemory, sink, hooks);
 }
 
 void CopyRun(rtl::TStream& source, int64_t offset, int64_t size, bool scrambled,

@@ -19,7 +19,6 @@
 
 namespace rtl {
 class TStream;
-class TWriteBehindStream;
 }  // namespace rtl
 
 namespace dat {
@@ -182,10 +181,12 @@ struct RunCopyHooks {
 // source is positioned for every chunk, so a hook may use it meanwhile.
 void CopyRun(rtl::TStream& source, int64_t offset, int64_t size, bool scrambled, rtl::TStream& dest,
              const RunCopyHooks& hooks = {});
-// The same copy into a stream that writes behind: each chunk is read straight into the
-// stream's free buffer, so no chunk is copied on its way to the writer thread.
+// The same copy with each chunk read into the memory chunkMemory gives (room for
+// kCopyChunkSize bytes, or the whole run when shorter), then handed to sink: the bytes reach
+// whoever gave the memory without a copy.
 void CopyRun(rtl::TStream& source, int64_t offset, int64_t size, bool scrambled,
-             rtl::TWriteBehindStream& dest, const RunCopyHooks& hooks = {});
+             const std::function<uint8_t*()>& chunkMemory, const ChunkSink& sink,
+             const RunCopyHooks& hooks);
 
 // The same copy handing each chunk to sink instead of writing it to a stream; the bytes are
 // valid during the call only.

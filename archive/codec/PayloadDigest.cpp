@@ -2,6 +2,16 @@
 
 namespace dat {
 
+void PrepareHashing() {
+  // More than one of its chunks, so that the wide paths look the features up too.
+  static const bool prepared = [] {
+    static const uint8_t kBytes[8 * 1024] = {};
+    HashBytes(kBytes, sizeof kBytes);
+    return true;
+  }();
+  (void)prepared;
+}
+
 std::string DigestToHex(const TDigest& digest) {
   static const char kHex[] = "0123456789abcdef";
   std::string out;

@@ -52,6 +52,10 @@ inline TDigest HashBytes(const void* bytes, size_t count) {
   return hasher.Final();
 }
 
+// BLAKE3 finds out the processor's features on its first use of them, without a lock: a pool
+// of hashing threads calls this before it starts them, so that it happens once, on one thread.
+void PrepareHashing();
+
 // Lower-case hexadecimal, as b3sum prints it, and back (false for anything else).
 std::string DigestToHex(const TDigest& digest);
 bool DigestFromHex(const std::string& hex, TDigest& digest);

@@ -10,8 +10,8 @@
 #include "archive/codec/DigestTable.h"
 #include "archive/codec/PayloadPin.h"
 #include "archive/reader/ArchiveTexts.h"
+#include "archive/reader/CopyPipeline.h"
 #include "archive/reader/PayloadMismatch.h"
-#include "archive/reader/VerifyingStream.h"
 #include "rtl/Errors.h"
 #include "rtl/FileRoutines.h"
 #include "rtl/Messages.h"
@@ -111,6 +111,7 @@ void ReadPinnedDirectory(const TDigest& pin) {
                                    {table.offset, table.size, pieces.data() + dirPieces}};
   uint8_t* const dirBytes = DatPack.Entries->Reserve(directory.size);
   {
+    PrepareHashing();
     rtl::TTaskPool pool(allPieces < kPiecesWorthAWorker
                             ? 0
                             : rtl::TTaskPool::WorkersFor(allPieces, kMaxPinWorkers));
@@ -324,43 +325,77 @@ void CheckEntryRun(int index) { CheckRun(EntryAt(index)); }
 
 namespace {
 
-// The copy of an entry's run to either kind of destination.
-template <typename Dest>
-void CopyEntryRun(Dest& dest, int index, const ChunkCallback& betweenChunks) {
-  if (index < 0) return;
-  // A copy of the record: a callback may release the directory.
-  const TData entry = EntryAt(index);
-  CheckRun(entry);
+// One entry's run as the pipeline copies it: a copy of the record (a callback may release the
+// directory), its digests when pinned (its own, for the same reason), and its reader.
+struct EntryRun {
+  TData entry;
+  TPipelineEntry piece;
+  std::vector<uint8_t> digests;
+  RunCopyHooks hooks;
+  RunReader read;
+};
+
+// The run of entry index: what CheckRun throws, or EPayloadMismatch when the digest table is
+// no longer the one the pin covered.
+void PrepareRun(int index, EntryRun& run) {
+  run.entry = EntryAt(index);
+  CheckRun(run.entry);
   const unsigned long generation = gArchiveGeneration;
-  rtl::TStream& source = *DatPack.Stream;
-  dat::RunCopyHooks hooks;
+  run.piece = TPipelineEntry{index, run.entry.Name, run.entry.Size, nullptr, generation};
+  if (gPinned) {
+    run.digests = PinnedEntryDigests(index, run.entry);
+    run.piece.digests = &run.digests;
+  }
   // A callback that closed or reopened the archive took the stream away: the copy stops.
-  hooks.beforeChunk = [generation] {
+  run.hooks.beforeChunk = [generation] {
     if (generation != gArchiveGeneration || !DatPack.Stream) rtl::ThrowReadError();
   };
-  hooks.betweenChunks = betweenChunks;
-  const bool scrambled = dat::IsScrambled(entry.Scrambled);
-  if (!gPinned) {
-    dat::CopyRun(source, entry.Offset, entry.Size, scrambled, dest, hooks);
-    return;
+  rtl::TStream& source = *DatPack.Stream;
+  const TData& entry = run.entry;
+  const RunCopyHooks& hooks = run.hooks;
+  run.read = [&source, &entry, &hooks](const ChunkMemory& memory, const ChunkSink& sink) {
+    dat::CopyRun(source, entry.Offset, entry.Size, dat::IsScrambled(entry.Scrambled), memory, sink,
+                 hooks);
+  };
+}
+
+void CopyThrough(TCopyPipeline& pipeline, rtl::TStream& dest, int index,
+                 const ChunkCallback& betweenChunks, bool readAhead) {
+  if (index < 0) return;
+  {
+    EntryRun run;
+    PrepareRun(index, run);
+    run.hooks.betweenChunks = betweenChunks;
+    pipeline.Copy(dest, run.piece, run.read);
   }
-  // Pinned: the bytes are checked as they are copied, against digests of the entry's own (a
-  // copy: a callback may close the archive).
-  const std::vector<uint8_t> digests = PinnedEntryDigests(index, entry);
-  TVerifyingStream checked(dest, digests.data(), DigestBlocks(entry.Size), index, entry.Name,
-                           entry.Size);
-  dat::CopyRun(source, entry.Offset, entry.Size, scrambled, checked, hooks);
-  checked.Finish();
+  // Pinned, the next entries' blocks are hashed while the caller ends this one and makes the
+  // next files. An entry that cannot be read ahead is left to its own copy.
+  if (!readAhead || !gPinned) return;
+  for (int next = index + 1; next <= index + TCopyPipeline::kReadAhead && next < DatPack.Count;
+       ++next) {
+    if (pipeline.IsReadAhead(next, gArchiveGeneration)) continue;
+    const int64_t size = EntryAt(next).Size;
+    if (size <= kDigestBlockSize || size > kCopyChunkSize) return;  // not one for reading ahead
+    try {
+      EntryRun run;
+      PrepareRun(next, run);
+      if (!pipeline.ReadAhead(run.piece, run.read)) return;
+    } catch (...) {
+      return;  // met again by that entry's copy
+    }
+  }
 }
 
 }  // namespace
 
-void CopyEntryTo(rtl::TStream& dest, int index, const ChunkCallback& betweenChunks) {
-  CopyEntryRun(dest, index, betweenChunks);
+void CopyEntryTo(TCopyPipeline& pipeline, rtl::TStream& dest, int index,
+                 const ChunkCallback& betweenChunks) {
+  CopyThrough(pipeline, dest, index, betweenChunks, true);
 }
 
-void CopyEntryTo(rtl::TWriteBehindStream& dest, int index, const ChunkCallback& betweenChunks) {
-  CopyEntryRun(dest, index, betweenChunks);
+void CopyEntryTo(rtl::TStream& dest, int index, const ChunkCallback& betweenChunks) {
+  TCopyPipeline pipeline;
+  CopyThrough(pipeline, dest, index, betweenChunks, false);
 }
 
 }  // namespace dat

@@ -11,9 +11,10 @@
 #include "archive/codec/PayloadDigest.h"
 #include "archive/reader/DatDirectory.h"
 #include "rtl/Streams.h"
-#include "rtl/WriteBehindStream.h"
 
 namespace dat {
+
+class TCopyPipeline;
 
 // The number of entries of the open archive, read from its directory (0 when closed): a
 // view of Entries, never a second count to keep in step with it.
@@ -80,9 +81,16 @@ void CheckEntryRun(int index);
 // Writes the entry's file bytes to dest at its position in chunks of dat::kCopyChunkSize,
 // descrambling chunk by chunk; calls betweenChunks after every chunk but the last.
 // ExtractEntry is this copy into memory. A negative index writes nothing. Should the
-// callback close or reopen the archive, the copy stops with rtl::EReadError.
+// callback close or reopen the archive, the copy stops with rtl::EReadError. Pinned, the
+// entry's bytes are checked against its digests as they are copied, and only checked bytes
+// are written: what differs throws EPayloadMismatch.
 void CopyEntryTo(rtl::TStream& dest, int index, const ChunkCallback& betweenChunks);
-// The same copy into a stream that writes behind, each chunk read into its free buffer.
-void CopyEntryTo(rtl::TWriteBehindStream& dest, int index, const ChunkCallback& betweenChunks);
+// The same copy through the run's pipeline (CopyPipeline.h), made once for a run of copies:
+// an entry of more than one chunk is read, checked and written in overlapping stages. Pinned,
+// the entries after index are read ahead (TCopyPipeline::kReadAhead of them) while each is
+// one chunk of several blocks, and their blocks hashed meanwhile; what goes wrong with one is
+// reported by its own copy.
+void CopyEntryTo(TCopyPipeline& pipeline, rtl::TStream& dest, int index,
+                 const ChunkCallback& betweenChunks);
 
 }  // namespace dat

@@ -16,9 +16,9 @@
 #include "archive/codec/DatFormat.h"
 #include "archive/reader/ArchiveSession.h"
 #include "archive/reader/ArchiveTexts.h"
+#include "archive/reader/CopyPipeline.h"
 #include "archive/writer/DatWriter.h"
 #include "rtl/Errors.h"
-#include "rtl/WriteBehindStream.h"
 #include "tests/support/CaseName.h"
 #include "tests/unit/support/TestSupport.h"
 #include "util/uUtils.h"
@@ -599,22 +599,19 @@ TEST_P(CopyEntryToTest, WritesExtractEntrysBytesInChunks) {
   EXPECT_TRUE(streamed == Extract(1));
 }
 
-// Written behind by a thread of the destination's own: the same bytes, the same callbacks,
-// with chunks read straight into the stream's buffers (a chunk's size) or copied into
-// smaller ones.
-TEST_P(CopyEntryToTest, WritesTheSameBytesToAStreamThatWritesBehind) {
+// Through the run's pipeline (a thread writes while the next chunk is read): the same bytes,
+// the same callbacks, for each of two entries copied one after the other by one pipeline.
+TEST_P(CopyEntryToTest, WritesTheSameBytesThroughTheRunsPipeline) {
   const StreamCase& c = GetParam();
   const std::string content = Pattern(c.size);
-  ASSERT_TRUE(dat::OpenArchive(Put(dat::BuildArchive({{"e", content, c.scrambled}}))));
-  for (const int64_t bufferSize : {kChunk, int64_t{4096}}) {
-    SCOPED_TRACE(bufferSize);
+  ASSERT_TRUE(dat::OpenArchive(
+      Put(dat::BuildArchive({{"e", content, c.scrambled}, {"f", content, !c.scrambled}}))));
+  dat::TCopyPipeline pipeline;
+  for (int index : {0, 1}) {
+    SCOPED_TRACE(index);
     rtl::TMemoryStream target;
     int callbacks = 0;
-    {
-      rtl::TWriteBehindStream behind(target, bufferSize);
-      dat::CopyEntryTo(behind, 0, [&callbacks] { ++callbacks; });
-      behind.Finish();
-    }
+    dat::CopyEntryTo(pipeline, target, index, [&callbacks] { ++callbacks; });
     EXPECT_EQ(callbacks, c.callbacks);
     ASSERT_EQ(target.Size(), c.size);
     EXPECT_TRUE(target.ToString() == content);
@@ -654,19 +651,18 @@ TEST_F(DatPackTest, StreamingAppendsAtTheDestinationsPosition) {
 }
 
 // The copy stops on the read error while the last chunk's write may still be under way: that
-// write still ends whole (the stream owns its buffers).
+// write still ends whole, before the copy returns.
 TEST_F(DatPackTest, StreamingBehindStopsWhenACallbackClosesTheArchive) {
   const std::string content = Pattern(3 * kChunk);
   ASSERT_TRUE(dat::OpenArchive(Put(dat::BuildArchive({{"e", content, true}}))));
   rtl::TMemoryStream target;
-  rtl::TWriteBehindStream behind(target, kChunk);
+  dat::TCopyPipeline pipeline;
   int callbacks = 0;
-  EXPECT_THROW(dat::CopyEntryTo(behind, 0,
+  EXPECT_THROW(dat::CopyEntryTo(pipeline, target, 0,
                                 [&callbacks] {
                                   if (++callbacks == 2) dat::CloseArchive();
                                 }),
                rtl::EReadError);
-  behind.Finish();
   ASSERT_EQ(target.Size(), 2 * kChunk);
   EXPECT_TRUE(target.ToString() == content.substr(0, 2 * kChunk));
 }

@@ -12,6 +12,7 @@
 #include "archive/codec/DatCodec.h"
 #include "archive/codec/PayloadPin.h"
 #include "archive/reader/ArchiveSession.h"
+#include "archive/reader/CopyPipeline.h"
 #include "archive/reader/DatPack.h"
 #include "archive/reader/PayloadMismatch.h"
 #include "archive/reader/Resources.h"
@@ -38,6 +39,9 @@ struct Packed {
 };
 
 const std::string kBig = Pattern(static_cast<size_t>(3 * kMiB + 5));
+// Entries of one chunk and several blocks: the run's copy reads them ahead.
+const std::string kTwoBlocks = Pattern(static_cast<size_t>(256 * 1024 - 7));
+const std::string kOneChunk = Pattern(static_cast<size_t>(kMiB)).substr(0, kMiB - 1) + "z";
 
 Packed Finished(dat::DatWriter& writer, rtl::TMemoryStream& out) {
   writer.Finish();
@@ -55,6 +59,8 @@ Packed Pack() {
   writer.AddEntry("big.bin", kBig, true);
   writer.AddEntry("empty", std::string(), false);
   writer.AddEntry("small.txt", std::string("small"), false);
+  writer.AddEntry("two.bin", kTwoBlocks, true);
+  writer.AddEntry("chunk.bin", kOneChunk, false);
   return Finished(writer, out);
 }
 
@@ -101,11 +107,53 @@ class PinnedReader : public ::testing::Test {
 
 TEST_F(PinnedReader, OpensThePinnedArchiveAndExtractsEveryEntry) {
   ASSERT_TRUE(dat::OpenArchive(Write(packed_.bytes)));
-  ASSERT_EQ(dat::DatPack.Count, 4);
+  ASSERT_EQ(dat::DatPack.Count, 6);
   EXPECT_EQ(Extract(0), "name=P\r\n");
   EXPECT_EQ(Extract(1), kBig);
   EXPECT_EQ(Extract(2), "");
   EXPECT_EQ(Extract(3), "small");
+  EXPECT_TRUE(Extract(4) == kTwoBlocks);
+  EXPECT_TRUE(Extract(5) == kOneChunk);
+}
+
+// The run's copy through one pipeline, which reads the next entry ahead: every entry whole in
+// order; an entry that is skipped, or whose bytes differ, gets nothing of the piece read
+// ahead for another; a change in the entry read ahead fails that entry's copy, not the one
+// before it.
+TEST_F(PinnedReader, TheRunsCopyReadsAheadOnlyForTheEntryCopiedNext) {
+  struct Run {
+    const char* what;
+    std::vector<int> order;
+    int64_t changedAt;  // offset into two.bin, or -1
+  };
+  const std::vector<std::string> expected = {"name=P\r\n", kBig,       "",
+                                             "small",      kTwoBlocks, kOneChunk};
+  for (const Run& r : {Run{"in order", {0, 1, 2, 3, 4, 5}, -1},
+                       Run{"two.bin skipped", {0, 1, 2, 3, 5}, -1}, Run{"backwards", {5, 4, 3}, -1},
+                       Run{"two.bin changed at its end", {0, 1, 2, 3, 4, 5}, 256 * 1024 - 8},
+                       Run{"two.bin changed at its start", {3, 4, 5}, 0}}) {
+    SCOPED_TRACE(r.what);
+    std::string bytes = packed_.bytes;
+    if (r.changedAt >= 0) bytes[static_cast<size_t>(packed_.records[4].offset + r.changedAt)] ^= 1;
+    ASSERT_TRUE(dat::OpenArchive(Write(bytes)));
+    dat::TCopyPipeline pipeline;
+    for (int index : r.order) {
+      SCOPED_TRACE(index);
+      rtl::TMemoryStream target;
+      if (r.changedAt >= 0 && index == 4) {
+        const auto e = ExpectThrows<dat::EPayloadMismatch>(
+            [&] { dat::CopyEntryTo(pipeline, target, index, nullptr); });
+        if (e) {
+          EXPECT_EQ(e->Entry(), 4);
+        }
+        EXPECT_EQ(target.Size(), 0);
+        continue;
+      }
+      dat::CopyEntryTo(pipeline, target, index, nullptr);
+      EXPECT_TRUE(target.ToString() == expected[static_cast<size_t>(index)]);
+    }
+    dat::CloseArchive();
+  }
 }
 
 TEST_F(PinnedReader, AByteChangedInAnEntryFailsThatEntryOnly) {

@@ -23,9 +23,7 @@ BlockHashPool::BlockHashPool(unsigned workers, HashFn hash) : hash_(std::move(ha
   // hashed but not yet collected.
   batches_.resize(workers + 2);
   for (Batch& batch : batches_) batch.bytes.resize(kBatchSize);
-  // BLAKE3 finds out the processor's features on its first use of them, without a lock: that
-  // happens here, before the workers exist, not in several of them at once.
-  dat::HashBytes(batches_[0].bytes.data(), kBlockSize);
+  dat::PrepareHashing();
   try {
     for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Run(); });
   } catch (...) {
