@@ -153,21 +153,41 @@ TEST(GraphicControl, LooksAsTheSystemsStaticControlAndHasNoWindow) {
   }
 }
 
-// A painted control that changes is drawn again, where it was and where it is.
-TEST(GraphicControl, ANewCaptionIsPaintedAndTheOldOneGone) {
-  TSideForm painted(0);
-  TSideForm system(320);
-  forms::TLabel label(&painted, {24, 72, 10, 13}, "a long caption to be replaced");
-  painted.ShowLoaded();
-  system.ShowLoaded();
-  const RECT area = Grown(label.Bounds());  // the longer, first caption's
-  ASSERT_GT(area.right - area.left, 100);
-  Pixels(painted.Handle(), area);  // painted with the first caption
-  label.SetCaption("short");
-  UpdateWindow(painted.Handle());
-  SystemStatic(system, label.Bounds(), "short", SS_LEFT | SS_NOPREFIX, system.Font());
-  EXPECT_EQ(Difference(PixelsAsShown(painted.Handle(), area), Pixels(system.Handle(), area), area),
-            "");
+// A painted control that changes is drawn again, where it was and where it is: a label given a
+// shorter caption, a bevel moved (as the layout moves it when the window grows).
+TEST(GraphicControl, AChangedControlIsPaintedAgainAndItsOldPlaceCleared) {
+  {
+    SCOPED_TRACE("label with a shorter caption");
+    TSideForm painted(0);
+    TSideForm system(320);
+    forms::TLabel label(&painted, {24, 72, 10, 13}, "a long caption to be replaced");
+    painted.ShowLoaded();
+    system.ShowLoaded();
+    const RECT area = Grown(label.Bounds());  // the longer, first caption's
+    ASSERT_GT(area.right - area.left, 100);
+    Pixels(painted.Handle(), area);  // painted with the first caption
+    label.SetCaption("short");
+    UpdateWindow(painted.Handle());
+    SystemStatic(system, label.Bounds(), "short", SS_LEFT | SS_NOPREFIX, system.Font());
+    EXPECT_EQ(
+        Difference(PixelsAsShown(painted.Handle(), area), Pixels(system.Handle(), area), area), "");
+  }
+  {
+    SCOPED_TRACE("bevel moved down");
+    TSideForm painted(0);
+    TSideForm system(320);
+    forms::TBevel bevel(&painted, {0, 80, 300, 16});
+    painted.ShowLoaded();
+    system.ShowLoaded();
+    const RECT area{0, 70, 300, 120};
+    Pixels(painted.Handle(), area);  // painted where it was
+    bevel.SetBounds({0, 100, 300, 16});
+    UpdateWindow(painted.Handle());
+    HWND line = SystemStatic(system, bevel.Bounds(), "", SS_ETCHEDHORZ, system.Font());
+    MoveWindow(line, 0, 100, 300, 2, TRUE);
+    EXPECT_EQ(
+        Difference(PixelsAsShown(painted.Handle(), area), Pixels(system.Handle(), area), area), "");
+  }
 }
 
 }  // namespace
