@@ -7,7 +7,6 @@
 #include "forms/Application.h"
 #include "installer/uMain.h"
 #include "rtl/ProcAddress_win.h"
-#include "util/OleSession_win.h"
 
 namespace {
 
@@ -26,8 +25,6 @@ void RestrictLibrarySearch() {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   RestrictLibrarySearch();
-  // For the whole life of the window's thread: the folder picker and the shell need it.
-  uUtils::TOleSession ole;
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
 

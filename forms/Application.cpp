@@ -58,11 +58,12 @@ void TApplication::SetMainForm(TForm* form) {
 
 void TApplication::Run(TForm& mainForm) {
   SetMainForm(&mainForm);
+  // Minimised at start: shown first, so that restoring the application brings it back.
+  mainForm.Show(showCommand_ == SW_SHOWMINIMIZED ? SW_SHOWNORMAL : showCommand_);
+  // Then the taskbar button, with the form's icon: the window does not wait for it.
   if (window_) {
     window_->Show(reinterpret_cast<HICON>(GetClassLongPtrA(mainForm.Handle(), GCLP_HICON)));
   }
-  // Minimised at start: shown first, so that restoring the application brings it back.
-  mainForm.Show(showCommand_ == SW_SHOWMINIMIZED ? SW_SHOWNORMAL : showCommand_);
   if (showCommand_ == SW_SHOWMINIMIZED) Minimize();
   while (!terminated_) {
     MSG msg;

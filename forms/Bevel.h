@@ -1,16 +1,15 @@
-// A bevel shaped as a line along its top edge: an etched line at the top of its bounds.
+// A bevel shaped as a line along its top edge: the etched line of the system's static control
+// (shadow over highlight, two pixels), painted by its parent at the top of the bounds.
 #pragma once
 
-#include "forms/Control.h"
+#include "forms/GraphicControl.h"
 
 namespace forms {
 
-class TBevel : public TControl {
+class TBevel : public TGraphicControl {
  public:
   TBevel(TWinContainer* parent, const TBounds& designBounds);
-
- protected:
-  void PlaceWindow(const TBounds& bounds) override;
+  void Paint(HDC dc) override;
 };
 
 }  // namespace forms

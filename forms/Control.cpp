@@ -36,7 +36,6 @@ void TControl::CreateHandle(const char* className, const std::string& text, DWOR
     SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(parent_->Font()), FALSE);
     parent_->Adopt(this);
   }
-  PlaceWindow(bounds_);
 }
 
 bool TControl::Enabled() const { return IsWindowEnabled(handle_) != FALSE; }
@@ -52,12 +51,16 @@ std::string TControl::Text() const {
 void TControl::SetText(const std::string& text) { SetWindowTextA(handle_, text.c_str()); }
 
 void TControl::SetBounds(const TBounds& bounds) {
+  if (bounds.Left == bounds_.Left && bounds.Top == bounds_.Top && bounds.Width == bounds_.Width &&
+      bounds.Height == bounds_.Height)
+    return;
+  const TBounds old = bounds_;
   bounds_ = bounds;
-  PlaceWindow(bounds_);
+  Moved(old);
 }
 
-void TControl::PlaceWindow(const TBounds& bounds) {
-  MoveWindow(handle_, bounds.Left, bounds.Top, bounds.Width, bounds.Height, TRUE);
+void TControl::Moved(const TBounds&) {
+  MoveWindow(handle_, bounds_.Left, bounds_.Top, bounds_.Width, bounds_.Height, TRUE);
 }
 
 LRESULT TControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

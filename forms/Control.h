@@ -1,4 +1,5 @@
-// The base of every control: a window handle, design bounds, alignment, anchors, tab order.
+// The base of every control: design bounds, alignment, anchors, tab order, and a window handle
+// for the controls that are windows (a painted control, TGraphicControl, has none).
 #pragma once
 
 #include <windows.h>
@@ -26,6 +27,7 @@ class TControl : public TObject {
  public:
   ~TControl() override;
 
+  // The control's window; nullptr for a control that its parent paints.
   HWND Handle() const { return handle_; }
   TWinContainer* Parent() const { return parent_; }
 
@@ -39,11 +41,12 @@ class TControl : public TObject {
 
   bool Enabled() const;
   void SetEnabled(bool enabled);
-  std::string Text() const;
-  void SetText(const std::string& text);
+  virtual std::string Text() const;
+  virtual void SetText(const std::string& text);
 
   // Current bounds in pixels, relative to the parent's client area.
   const TBounds& Bounds() const { return bounds_; }
+  // Moves the control; bounds it has already cost nothing.
   void SetBounds(const TBounds& bounds);
   // The bounds that anchoring starts from (taken when the parent is laid out first).
   const TBounds& AnchorOrigin() const { return anchorOrigin_; }
@@ -59,12 +62,13 @@ class TControl : public TObject {
   // scale turns them into screen pixels.
   TControl(TWinContainer* parent, const TBounds& designBounds);
 
-  // Creates the window as a child of the parent (or top-level for a form). Controls of
-  // their own window class pass themselves as creation parameter (see WindowProcThunk).
+  // Creates the window at the bounds as a child of the parent (or top-level for a form).
+  // Controls of their own window class pass themselves as creation parameter (see
+  // WindowProcThunk).
   void CreateHandle(const char* className, const std::string& text, DWORD style, DWORD exStyle,
                     bool ownClass);
-  // Moves the window to bounds; a bevel shows only its line.
-  virtual void PlaceWindow(const TBounds& bounds);
+  // Shows the control at its new bounds, having been at old: a window is moved.
+  virtual void Moved(const TBounds& old);
   // Messages of controls with their own window class; the default is the system's.
   virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   // Width and height of text in the control's font.

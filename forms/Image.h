@@ -1,21 +1,18 @@
-// A picture holding a bitmap from the program's resources, drawn centred; the rest of its
-// area takes the parent's colour.
+// A picture holding a bitmap from the program's resources, painted by its parent centred in
+// the bounds; the rest of its area takes the parent's colour.
 #pragma once
 
-#include "forms/Control.h"
 #include "forms/GdiObject.h"
+#include "forms/GraphicControl.h"
 
 namespace forms {
 
-class TImage : public TControl {
+class TImage : public TGraphicControl {
  public:
   TImage(TWinContainer* parent, const TBounds& designBounds, const char* bitmapResource);
-
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void Paint(HDC dc) override;
 
  private:
-  void Paint(HDC dc);
   TBitmapHandle bitmap_;
 };
 

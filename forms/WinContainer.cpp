@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "forms/GraphicControl.h"
+
 namespace forms {
 
 TWinContainer::TWinContainer(TWinContainer* parent, const TBounds& designBounds, COLORREF color)
@@ -21,6 +23,7 @@ void TWinContainer::Release(TControl* child) {
 }
 
 TControl* TWinContainer::FindControl(HWND window) const {
+  if (!window) return nullptr;  // the painted controls have no window
   for (TControl* child : children_) {
     if (child->Handle() == window) return child;
     if (auto* inner = dynamic_cast<TWinContainer*>(child)) {
@@ -58,16 +61,23 @@ void TWinContainer::Loaded() {
   anchorClient_ = ClientSize();
   for (TControl* child : children_) child->KeepAnchorOrigin();
 
-  // The dialog manager walks the children in z-order: those with a tab order go first, in
-  // that order, the rest after them.
-  std::vector<TControl*> order = children_;
+  // The dialog manager walks the child windows in z-order: those with a tab order go first,
+  // in that order, the rest after them. A window already in its place is left there (made in
+  // that order, all are).
+  std::vector<TControl*> order;
+  for (TControl* child : children_) {
+    if (child->Handle()) order.push_back(child);
+  }
   std::stable_sort(order.begin(), order.end(), [](TControl* a, TControl* b) {
     auto key = [](TControl* c) { return c->TabOrder() < 0 ? 1 << 30 : c->TabOrder(); };
     return key(a) < key(b);
   });
-  HWND after = HWND_TOP;
+  HWND after = nullptr;
   for (TControl* child : order) {
-    SetWindowPos(child->Handle(), after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (GetWindow(child->Handle(), GW_HWNDPREV) != after) {
+      SetWindowPos(child->Handle(), after ? after : HWND_TOP, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
     after = child->Handle();
   }
   for (TControl* child : children_) {
@@ -124,8 +134,28 @@ void TWinContainer::Realign() {
   }
 }
 
+void TWinContainer::PaintControls(HDC dc, const RECT& area) const {
+  for (TControl* child : children_) {
+    auto* painted = dynamic_cast<TGraphicControl*>(child);
+    if (!painted) continue;
+    RECT rect = painted->Rect();
+    RECT common{};
+    if (!IntersectRect(&common, &rect, &area)) continue;
+    const int saved = SaveDC(dc);
+    painted->Paint(dc);
+    RestoreDC(dc, saved);
+  }
+}
+
 LRESULT TWinContainer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(Handle(), &ps);
+      PaintControls(dc, ps.rcPaint);
+      EndPaint(Handle(), &ps);
+      return 0;
+    }
     case WM_COMMAND:
       // Only notifications of our own controls; the dialog manager's IDOK and IDCANCEL
       // (Enter and Escape) come without a control and are ignored.

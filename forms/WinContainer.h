@@ -1,5 +1,6 @@
 // A control that holds other controls: the form and the panel. It lays its children out
-// (alignment, anchors), colours the labels on it and routes their notifications.
+// (alignment, anchors), paints those without a window of their own (labels, bevels, pictures)
+// in its colour and routes the notifications of the others.
 #pragma once
 
 #include <vector>
@@ -25,6 +26,7 @@ class TWinContainer : public TControl {
   HFONT Font() const { return font_; }
   HFONT BoldFont() const { return boldFont_; }
   COLORREF Color() const { return color_; }
+  HBRUSH Brush() const { return brush_.Get(); }
   virtual int NextControlId() = 0;
 
   // Children register themselves when their window exists and leave when destroyed.
@@ -46,10 +48,11 @@ class TWinContainer : public TControl {
   void SetFonts(HFONT font, HFONT boldFont) { font_ = font, boldFont_ = boldFont; }
   void SetScale(const TScale& scale) { scale_ = scale; }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  HBRUSH Brush() const { return brush_.Get(); }
 
  private:
   SIZE ClientSize() const;
+  // Draws the children without a window of their own that meet area.
+  void PaintControls(HDC dc, const RECT& area) const;
 
   std::vector<TControl*> children_;
   TScale scale_;

@@ -26,8 +26,10 @@ std::string GetTempDir();
 std::string GetSystemDir();
 std::string GetWindowsDir();
 bool ListFiles(const std::string& dir, const std::string& mask, rtl::TStringList& list);
-// The picker and the execute service run on a thread with OLE initialised (TOleSession,
-// made by the program entry): the picker's new style needs it, the shell's extensions may.
+// The picker and the execute service load the shell when first called and start OLE on the
+// calling thread (the window's) for the rest of the process: the picker's new style needs it,
+// the shell's extensions may. Without the shell the picker picks nothing and the execute
+// service fails with SE_ERR_DLLNOTFOUND.
 std::string BrowseForFolder(const std::string& title);
 int ShellOpen(const std::string& file, const std::string& params, const std::string& verb);
 

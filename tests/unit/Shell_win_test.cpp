@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
+// Needs windows.h before it.
+#include <objbase.h>
 
 #include <atomic>
 #include <thread>
 
-#include "util/OleSession_win.h"
 #include "util/uUtils.h"
 
 namespace {
@@ -58,19 +59,40 @@ class PickerCanceller {
   std::thread thread_;
 };
 
+// True when the calling thread is in a single-threaded apartment already (asking for one again
+// only counts up, and is undone at once).
+bool ThreadIsInSingleThreadedApartment() {
+  const HRESULT again = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  if (SUCCEEDED(again)) CoUninitialize();
+  return again == S_FALSE;
+}
+
+// Each test runs in a process of its own: nothing has loaded the shell or started OLE before.
 TEST(BrowseForFolder, CancelledPickerGivesAnEmptyText) {
-  // As the program entry does for the window's thread: the picker leaves OLE to its caller.
-  uUtils::TOleSession ole;
+  ASSERT_FALSE(ThreadIsInSingleThreadedApartment());
   PickerCanceller canceller;
   const std::string picked = uUtils::BrowseForFolder(
       "\xC2\xFB\xE1\xE5\xF0\xE8\xF2\xE5 \xEA\xE0\xF2\xE0\xEB\xEE\xE3");  // Выберите каталог
   EXPECT_TRUE(canceller.Cancelled());
   EXPECT_EQ(picked, "");
+  EXPECT_TRUE(ThreadIsInSingleThreadedApartment()) << "the picker starts OLE on its thread";
+}
+
+TEST(BrowseForFolder, ASecondPickerOnTheSameThreadWorksAsTheFirst) {
+  for (int i = 0; i < 2; ++i) {
+    PickerCanceller canceller;
+    EXPECT_EQ(uUtils::BrowseForFolder("x"), "");
+    EXPECT_TRUE(canceller.Cancelled()) << "picker " << i;
+  }
+  EXPECT_TRUE(ThreadIsInSingleThreadedApartment());
 }
 
 TEST(ShellOpen, ReportsTheShellsResultForAMissingFile) {
+  ASSERT_FALSE(ThreadIsInSingleThreadedApartment());
   // ShellExecute's results of 32 and below are errors; a missing file is one of them.
   EXPECT_LE(uUtils::ShellOpen("C:\\no\\such\\file.xyz", "", "open"), 32);
+  EXPECT_TRUE(ThreadIsInSingleThreadedApartment())
+      << "the execute service starts OLE on its thread";
 }
 
 }  // namespace

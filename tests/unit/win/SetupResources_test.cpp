@@ -1,13 +1,19 @@
 // Setup.exe's resources as Windows reads them: the manifest's execution level, the version
-// information (GetFileVersionInfo) and the icons. By default the build's own Setup.exe with
-// the build's settings; the distributor's command tests give another file and what they
-// expect of it through SETUP_RESOURCES_EXE, SETUP_RESOURCES_NAME, SETUP_RESOURCES_VERSION,
-// SETUP_RESOURCES_COMPANY, SETUP_RESOURCES_COPYRIGHT and SETUP_RESOURCES_ICON (the .ico file
-// given as the program file's icon).
+// information (GetFileVersionInfo) and the icons; and the libraries its start loads. By default the
+// build's own Setup.exe with the build's settings; the distributor's command tests give another
+// file and what they expect of it through SETUP_RESOURCES_EXE, SETUP_RESOURCES_NAME,
+// SETUP_RESOURCES_VERSION, SETUP_RESOURCES_COMPANY, SETUP_RESOURCES_COPYRIGHT and
+// SETUP_RESOURCES_ICON (the .ico file given as the program file's icon).
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -231,6 +237,64 @@ TEST(SetupResourcesTest, TheProgramFileShowsTheDistributorsIconAndTheWindowKeeps
   } else {
     EXPECT_EQ(groups, (std::vector<std::wstring>{L"APPICON", L"MAINICON"}));
     ExpectGroupHoldsIcon(exe.Get(), L"APPICON", kIcon);
+  }
+}
+
+// The names, in lower case, of the libraries a program file imports, read from its import
+// directory as the loader does; empty when the file cannot be read as a 32-bit program.
+std::set<std::string> ImportedLibraries(const std::wstring& path) {
+  std::ifstream file(path.c_str(), std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
+                                std::istreambuf_iterator<char>());
+  auto at = [&](size_t offset, size_t size) {
+    return offset <= bytes.size() && size <= bytes.size() - offset;
+  };
+  std::set<std::string> names;
+  if (!at(0, sizeof(IMAGE_DOS_HEADER))) return names;
+  IMAGE_DOS_HEADER dos;
+  std::memcpy(&dos, bytes.data(), sizeof dos);
+  const size_t ntAt = static_cast<size_t>(dos.e_lfanew);
+  if (!at(ntAt, sizeof(IMAGE_NT_HEADERS32))) return names;
+  IMAGE_NT_HEADERS32 nt;
+  std::memcpy(&nt, bytes.data() + ntAt, sizeof nt);
+  if (nt.Signature != IMAGE_NT_SIGNATURE) return names;
+  const size_t sectionsAt =
+      ntAt + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) + nt.FileHeader.SizeOfOptionalHeader;
+  // A relative virtual address as an offset into the file, through the section holding it.
+  auto fileOffset = [&](DWORD rva) -> size_t {
+    for (WORD i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
+      IMAGE_SECTION_HEADER section;
+      if (!at(sectionsAt + i * sizeof section, sizeof section)) break;
+      std::memcpy(&section, bytes.data() + sectionsAt + i * sizeof section, sizeof section);
+      if (rva >= section.VirtualAddress && rva < section.VirtualAddress + section.SizeOfRawData)
+        return rva - section.VirtualAddress + section.PointerToRawData;
+    }
+    return bytes.size();
+  };
+  const DWORD importRva =
+      nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
+  for (size_t entry = fileOffset(importRva);; entry += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+    IMAGE_IMPORT_DESCRIPTOR import;
+    if (!at(entry, sizeof import)) break;
+    std::memcpy(&import, bytes.data() + entry, sizeof import);
+    if (import.Name == 0) break;
+    const size_t nameAt = fileOffset(import.Name);
+    std::string name;
+    for (size_t i = nameAt; i < bytes.size() && bytes[i] != '\0'; ++i)
+      name += static_cast<char>(std::tolower(static_cast<unsigned char>(bytes[i])));
+    names.insert(name);
+  }
+  return names;
+}
+
+// The shell and OLE (with the libraries they bring) are loaded when the folder picker or the
+// folder's opening first needs them, never by the start of the window.
+TEST(SetupResourcesTest, TheStartLoadsNeitherTheShellNorOle) {
+  const std::set<std::string> imported = ImportedLibraries(kExe);
+  ASSERT_EQ(imported.count("user32.dll"), 1u) << "cannot read the imports of " << ToUtf8(kExe);
+  ASSERT_EQ(imported.count("comctl32.dll"), 1u);
+  for (const char* late : {"shell32.dll", "ole32.dll", "oleaut32.dll", "shlwapi.dll"}) {
+    EXPECT_EQ(imported.count(late), 0u) << late;
   }
 }
 
