@@ -8,7 +8,6 @@
 #include <set>
 #include <string>
 
-#include "rtl/WinHandle.h"
 #include "tests/harness/uidriver/Actions.h"
 #include "tests/harness/uidriver/WindowQuery.h"
 #include "tests/hostile/HostSide.h"
@@ -148,21 +147,9 @@ TEST_F(UndeletableFileTest, TheMessageNamesTheRejectedFileThatStays) {
 class VerifyRealSetupTest : public PinnedReadsTest {
  protected:
   std::optional<DWORD> Verify(const std::string& setup) const {
-    std::string line = "\"" + e2e::WinePath(HOSTILE_MKDAT_EXE) + "\" verify \"" + ArchivePath() +
-                       "\" --setup \"" + setup + "\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                        nullptr, &startup, &info))
-      return std::nullopt;
-    const rtl::TWinHandle process(info.hProcess);
-    const rtl::TWinHandle thread(info.hThread);
-    DWORD code = 0;
-    if (WaitForSingleObject(process.Get(), 60000) != WAIT_OBJECT_0 ||
-        !GetExitCodeProcess(process.Get(), &code))
-      return std::nullopt;
-    return code;
+    return Process::Launch(e2e::WinePath(HOSTILE_MKDAT_EXE), "",
+                           {"verify", ArchivePath(), "--setup", setup})
+        .WaitExit();
   }
 };
 

@@ -281,21 +281,8 @@ class ExtractIntoLinksTest : public LinkTest {
  protected:
   // Runs mkdat.exe extract ARCHIVE DIR and returns its exit code; none when it did not end.
   static std::optional<DWORD> RunExtract(const std::string& archive, const std::string& dir) {
-    std::string line =
-        "\"" + e2e::WinePath(HOSTILE_MKDAT_EXE) + "\" extract \"" + archive + "\" \"" + dir + "\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &info))
-      return std::nullopt;
-    const rtl::TWinHandle process(info.hProcess);
-    const rtl::TWinHandle thread(info.hThread);
-    DWORD code = 0;
-    if (WaitForSingleObject(process.Get(), 60000) != WAIT_OBJECT_0 ||
-        !GetExitCodeProcess(process.Get(), &code))
-      return std::nullopt;
-    return code;
+    return Process::Launch(e2e::WinePath(HOSTILE_MKDAT_EXE), "", {"extract", archive, dir})
+        .WaitExit();
   }
 };
 

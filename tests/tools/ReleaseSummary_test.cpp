@@ -54,14 +54,14 @@ TEST(ReleaseSummary, JsonStrings) {
 
 TEST(ReleaseSummary, TheDistributionAsJson) {
   mkdat::Summary s;
-  s.distribution = "/home/u/dist";
+  s.distribution = "/srv/dist";
   s.name = "Тест";
   s.version = "2.1.0";
   s.signedFile = true;
   s.files = {{"Setup.exe", kAbc, 3}, {"Тест.dat", kAbc, 1234567890123}};
   EXPECT_EQ(mkdat::SummaryJson(s),
             "{\n"
-            "  \"distribution\": \"/home/u/dist\",\n"
+            "  \"distribution\": \"/srv/dist\",\n"
             "  \"name\": \"Тест\",\n"
             "  \"version\": \"2.1.0\",\n"
             "  \"signed\": true,\n"
