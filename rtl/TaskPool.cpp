@@ -4,6 +4,8 @@
 #include <system_error>
 #include <utility>
 
+#include "rtl/Processors.h"
+
 namespace rtl {
 
 TTaskPool::TTaskPool(int workers) {
@@ -95,7 +97,7 @@ void TTaskPool::Wait() {
 }
 
 int TTaskPool::WorkersFor(int64_t tasks, int max) {
-  const int64_t processors = std::max(1u, std::thread::hardware_concurrency());
+  const int64_t processors = UsableProcessors();
   return static_cast<int>(
       std::max<int64_t>(0, std::min({processors - 1, tasks - 1, int64_t{max}})));
 }
