@@ -232,7 +232,8 @@ class Bench:
     # --- rounds -----------------------------------------------------------------------
     @staticmethod
     def turned(items, r):
-        k = r % len(items)
+        # A group left out with --only has nothing to turn.
+        k = r % len(items) if items else 0
         return items[k:] + items[:k]
 
     def one_round(self, r):
